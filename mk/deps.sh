@@ -1,0 +1,30 @@
+#!/bin/sh
+# Install the Debian packages a make target needs, when they are missing.
+# Usage: mk/deps.sh host|dos|test
+set -e
+
+case "$1" in
+  host) pkgs="g++ cmake make libgtest-dev libncurses-dev libpng-dev" ;;
+  dos)  pkgs="g++ binutils nasm make" ;;
+  test) pkgs="dosbox iproute2 util-linux clang libclang-rt-14-dev xvfb xdotool" ;;
+  *) echo "usage: $0 host|dos|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  echo "These Debian packages are needed:$missing (run as root, or install them)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq $missing >/dev/null

@@ -1,0 +1,50 @@
+# The DOS build: real-mode .COM programs from g++ -m16 and nasm.
+#
+# Each program is the objects of its folders plus the shared platform layer.
+# New source files in those folders join the build without changes here.
+
+DOS_OUT := build/dos
+DOS_OBJ := $(DOS_OUT)/obj
+
+DOS_CXX := g++
+DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 -ffreestanding -fno-exceptions -fno-rtti \
+    -fno-pie -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector \
+    -fno-threadsafe-statics -fno-builtin -nostdlib -mregparm=3 -fno-jump-tables \
+    -ffunction-sections -fdata-sections \
+    -Wall -Wextra -Werror=return-type \
+    -I. -Iplatform/dos/include
+DOS_NASM := nasm -f elf32
+DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib
+
+DOS_PLATFORM_SRC := $(wildcard platform/*.cpp) $(wildcard platform/dos/*.cpp)
+DOS_PLATFORM_ASM := platform/dos/crt0.asm $(filter-out platform/dos/crt0.asm,$(wildcard platform/dos/*.asm))
+
+VSMODEM_SRC := $(wildcard launcher/*.cpp settings/*.cpp widgets/*.cpp console/*.cpp serial/*.cpp help/*.cpp)
+SVGAPROBE_SRC := $(wildcard svgaprobe/*.cpp)
+
+dos_obj = $(patsubst %.cpp,$(DOS_OBJ)/%.o,$(filter %.cpp,$(1))) \
+          $(patsubst %.asm,$(DOS_OBJ)/%.o,$(filter %.asm,$(1)))
+
+VSMODEM_OBJ := $(call dos_obj,$(DOS_PLATFORM_ASM) $(DOS_PLATFORM_SRC) $(VSMODEM_SRC))
+SVGAPROBE_OBJ := $(call dos_obj,$(DOS_PLATFORM_ASM) $(DOS_PLATFORM_SRC) $(SVGAPROBE_SRC))
+
+$(DOS_OBJ)/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	$(DOS_CXX) $(DOS_CXXFLAGS) -MMD -MP -c $< -o $@
+
+$(DOS_OBJ)/%.o: %.asm
+	@mkdir -p $(dir $@)
+	$(DOS_NASM) $< -o $@
+
+# STACK_SIZE: bytes of stack above .bss.
+$(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1800 -Map=$(DOS_OUT)/vsmodem.map -o $@ $(VSMODEM_OBJ)
+	@echo "$@: $$(stat -c %s $@) bytes"
+
+$(DOS_OUT)/SVGAPROB.COM: $(SVGAPROBE_OBJ) platform/dos/com.ld
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1000 -Map=$(DOS_OUT)/svgaprob.map -o $@ $(SVGAPROBE_OBJ)
+	@echo "$@: $$(stat -c %s $@) bytes"
+
+DOS_PROGRAMS := $(DOS_OUT)/VSMODEM.COM $(if $(SVGAPROBE_SRC),$(DOS_OUT)/SVGAPROB.COM)
+
+-include $(shell find $(DOS_OBJ) -name '*.d' 2>/dev/null)

@@ -1,0 +1,59 @@
+// Thin named wrappers over the DOS services (INT 21h) the programs use.
+// Every wrapper goes through cpu_int or cpu_int_ptr, so both targets run the
+// same code here; only the thunk underneath differs.
+#pragma once
+#include "platform/cpu.h"
+
+enum : uint8_t {
+    INT_DOS = 0x21,
+    INT_DOS_CTRL_C = 0x23,
+    INT_DOS_CRITICAL = 0x24,
+};
+
+// Open modes (AL of function 3Dh).
+enum : uint8_t {
+    DOS_OPEN_READ = 0x00,
+    DOS_OPEN_WRITE = 0x01,
+    DOS_OPEN_READ_WRITE = 0x02,
+};
+
+// File attributes.
+enum : uint16_t {
+    DOS_ATTR_NORMAL = 0x00,
+    DOS_ATTR_READ_ONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_DIRECTORY = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20,
+};
+
+enum : int16_t { DOS_STDOUT = 1 };
+
+// Every function that can fail returns -1 for the failure; the DOS error code
+// is then in dos_last_error.
+extern uint16_t dos_last_error;
+
+int16_t dos_open(const char* name, uint8_t mode);          // handle, or -1
+int16_t dos_create(const char* name, uint16_t attributes); // create or truncate; handle, or -1
+int32_t dos_read(int16_t handle, void* buffer, uint16_t count);         // bytes read, or -1
+int32_t dos_write(int16_t handle, const void* buffer, uint16_t count);  // bytes written, or -1
+int16_t dos_close(int16_t handle);                         // 0, or -1
+int16_t dos_commit(int16_t handle);                        // flush to the disk; 0, or -1
+int16_t dos_delete(const char* name);                      // 0, or -1
+int16_t dos_rename(const char* from, const char* to);      // 0, or -1
+int16_t dos_get_attributes(const char* name);              // attributes, or -1 (no such file)
+
+// Memory blocks from DOS, in paragraphs of 16 bytes.
+uint16_t dos_alloc(uint16_t paragraphs);                   // segment, or 0
+int16_t dos_free(uint16_t segment);                        // 0, or -1
+uint16_t dos_largest_free();                               // largest block DOS could give
+
+FarAddr dos_get_vector(uint8_t vector);
+void dos_set_vector(uint8_t vector, FarAddr handler);
+
+// Console: standard input status (function 0Bh; DOS also checks Ctrl-C
+// there), a key without echo (function 07h), bytes to standard output.
+uint8_t dos_stdin_ready();                                 // 0FFh when a character waits
+uint8_t dos_read_key_no_echo();
+void dos_write_stdout(const char* text, uint16_t length);
+void dos_puts(const char* text);                           // the whole string to standard output

@@ -1,0 +1,135 @@
+// Processor services of the DOS build: inline I/O and far-memory access, and
+// the interrupt thunk in intcall.asm.
+//
+// Far memory is reached through FS, loaded inside each asm block: gcc assumes
+// DS = ES = SS and never uses FS itself. Bulk copies and fills address with
+// 16-bit registers, so they wrap within the segment as real-mode code does.
+#include "platform/cpu.h"
+#include "platform/isr.h"
+
+extern "C" __attribute__((regparm(0))) void dos_intcall(Regs* r, uint32_t vector);
+extern "C" const uint16_t isr_stub_table[ISR_SLOT_COUNT];
+extern "C" IsrBody isr_body_table[ISR_SLOT_COUNT];
+
+uint8_t port_in8(uint16_t port) {
+    uint8_t value;
+    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void port_out8(uint16_t port, uint8_t value) {
+    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
+}
+
+void cpu_cli() { asm volatile("cli" : : : "memory"); }
+void cpu_sti() { asm volatile("sti" : : : "memory"); }
+
+void cpu_int(uint8_t vector, Regs& r) { dos_intcall(&r, vector); }
+
+uint16_t cpu_data_segment() {
+    uint16_t ds;
+    asm volatile("movw %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+// Near data is already addressable from DS and ES: point the registers at it.
+void cpu_int_ptr(uint8_t vector, Regs& r, NearBuffer ds_dx, NearBuffer es_di) {
+    uint16_t ds = cpu_data_segment();
+    if (ds_dx.data) {
+        r.ds = ds;
+        r.dx = (uint16_t)(uintptr_t)ds_dx.data;
+    }
+    if (es_di.data) {
+        r.es = ds;
+        r.di = (uint16_t)(uintptr_t)es_di.data;
+    }
+    dos_intcall(&r, vector);
+}
+
+uint8_t far_peek8(uint16_t seg, uint16_t off) {
+    uint8_t value;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(value)
+                 : "r"(seg), "r"((uint32_t)off)
+                 : "memory");
+    return value;
+}
+
+uint16_t far_peek16(uint16_t seg, uint16_t off) {
+    uint16_t value;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+                 : "=r"(value)
+                 : "r"(seg), "r"((uint32_t)off)
+                 : "memory");
+    return value;
+}
+
+uint32_t far_peek32(uint16_t seg, uint16_t off) {
+    uint32_t value;
+    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0"
+                 : "=r"(value)
+                 : "r"(seg), "r"((uint32_t)off)
+                 : "memory");
+    return value;
+}
+
+void far_poke8(uint16_t seg, uint16_t off, uint8_t value) {
+    asm volatile("movw %w0, %%fs\n\tmovb %b2, %%fs:(%1)"
+                 :
+                 : "r"(seg), "r"((uint32_t)off), "q"(value)
+                 : "memory");
+}
+
+void far_poke16(uint16_t seg, uint16_t off, uint16_t value) {
+    asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%1)"
+                 :
+                 : "r"(seg), "r"((uint32_t)off), "r"(value)
+                 : "memory");
+}
+
+void far_read(uint16_t seg, uint16_t off, void* dst, uint16_t count) {
+    uint16_t d = (uint16_t)(uintptr_t)dst;
+    uint16_t o = off;
+    asm volatile("movw %w3, %%fs\n"
+                 "1:\tjcxz 2f\n\t"
+                 "movb %%fs:(%%si), %%al\n\t"
+                 "movb %%al, (%%di)\n\t"
+                 "incw %%si\n\tincw %%di\n\tdecw %%cx\n\tjmp 1b\n"
+                 "2:"
+                 : "+S"(o), "+D"(d), "+c"(count)
+                 : "r"(seg)
+                 : "eax", "memory");
+}
+
+void far_write(uint16_t seg, uint16_t off, const void* src, uint16_t count) {
+    uint16_t s = (uint16_t)(uintptr_t)src;
+    uint16_t o = off;
+    asm volatile("movw %w3, %%fs\n"
+                 "1:\tjcxz 2f\n\t"
+                 "movb (%%si), %%al\n\t"
+                 "movb %%al, %%fs:(%%di)\n\t"
+                 "incw %%si\n\tincw %%di\n\tdecw %%cx\n\tjmp 1b\n"
+                 "2:"
+                 : "+S"(s), "+D"(o), "+c"(count)
+                 : "r"(seg)
+                 : "eax", "memory");
+}
+
+void far_fill(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
+    uint16_t o = off;
+    asm volatile("movw %w2, %%fs\n"
+                 "1:\tjcxz 2f\n\t"
+                 "movb %b3, %%fs:(%%di)\n\t"
+                 "incw %%di\n\tdecw %%cx\n\tjmp 1b\n"
+                 "2:"
+                 : "+D"(o), "+c"(count)
+                 : "r"(seg), "q"(value)
+                 : "memory");
+}
+
+FarAddr isr_entry(IsrSlot slot, IsrBody body) {
+    isr_body_table[slot] = body;
+    uint16_t cs;
+    asm volatile("movw %%cs, %0" : "=r"(cs));
+    return FarAddr{isr_stub_table[slot], cs};
+}

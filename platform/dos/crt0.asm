@@ -1,0 +1,67 @@
+; Start-up code of the .COM programs.
+;
+; DOS loads the image at CS:0100h with CS = DS = ES = SS = the PSP segment and
+; gives the program the largest free memory block. This code checks that the
+; block holds image and stack, takes its own stack, clears .bss, shrinks the
+; block to what the program uses (so that a child program can be run), runs
+; the C++ constructors and calls main; main's result is the exit status.
+
+bits 16
+section .text.start progbits alloc exec
+
+extern main
+extern __bss_start, __bss_end, __stack_top, __memory_paragraphs
+extern __init_array_start, __init_array_end
+global _start
+
+_start:
+        cld
+        ; PSP:0002 holds the segment just past the memory block DOS gave us.
+        mov     ax, [2]
+        mov     bx, cs
+        sub     ax, bx
+        cmp     ax, __memory_paragraphs
+        jb      .no_memory
+
+        ; Our own stack at the top of the image; gcc addresses the stack
+        ; through ESP, so its upper half must be zero.
+        mov     esp, __stack_top
+
+        ; Clear .bss (ES = DS = our segment, direction flag clear).
+        mov     di, __bss_start
+        mov     cx, __bss_end
+        sub     cx, di
+        xor     al, al
+        rep     stosb
+
+        ; Shrink the memory block to image plus stack (ES = PSP).
+        mov     bx, __memory_paragraphs
+        mov     ah, 4Ah
+        int     21h
+
+        ; Constructors of static objects.
+        mov     si, __init_array_start
+.next_constructor:
+        cmp     si, __init_array_end
+        jae     .constructors_done
+        push    si
+        mov     eax, [si]
+        call    eax
+        pop     si
+        add     si, 4
+        jmp     .next_constructor
+.constructors_done:
+
+        call    dword main
+        mov     ah, 4Ch                 ; exit with AL = main's result
+        int     21h
+
+.no_memory:
+        mov     dx, no_memory_text
+        mov     ah, 09h
+        int     21h
+        mov     ax, 4CFFh
+        int     21h
+
+section .rodata
+no_memory_text: db "Not enough memory", 13, 10, "$"

@@ -1,0 +1,101 @@
+; Entry stubs for interrupt handlers written in C++ (platform/isr.h).
+;
+; Each slot has a frame, a body address, a stack and a saved SS:ESP of its
+; own, all in the code segment, which in a .COM program is also the data
+; segment. A stub saves every register into its frame, loads DS and ES with
+; the program's segment, switches to its own stack with the full ESP, clears
+; the direction flag and calls the body with the frame's address (regparm(3):
+; in EAX). On return it restores every register from the frame, which the
+; body may have changed, and returns with IRET. Interrupts stay disabled
+; unless the body enables them, which it must not do.
+
+bits 16
+section .text
+
+; Offsets of the fields of struct IntFrame.
+F_EAX   equ 0
+F_EBX   equ 4
+F_ECX   equ 8
+F_EDX   equ 12
+F_ESI   equ 16
+F_EDI   equ 20
+F_EBP   equ 24
+F_DS    equ 28
+F_ES    equ 30
+F_FS    equ 32
+F_GS    equ 34
+F_FLAGS equ 36
+FRAME_SIZE equ 38
+
+STUB_STACK equ 512
+
+global isr_stub_table
+global isr_body_table
+
+%macro STUB 1
+isr_stub_%1:
+        mov     [cs:frame_%1 + F_EAX], eax
+        mov     [cs:frame_%1 + F_EBX], ebx
+        mov     [cs:frame_%1 + F_ECX], ecx
+        mov     [cs:frame_%1 + F_EDX], edx
+        mov     [cs:frame_%1 + F_ESI], esi
+        mov     [cs:frame_%1 + F_EDI], edi
+        mov     [cs:frame_%1 + F_EBP], ebp
+        mov     [cs:frame_%1 + F_DS], ds
+        mov     [cs:frame_%1 + F_ES], es
+        mov     [cs:frame_%1 + F_FS], fs
+        mov     [cs:frame_%1 + F_GS], gs
+        mov     bp, sp
+        mov     ax, [ss:bp + 4]         ; FLAGS pushed by the interrupt
+        mov     [cs:frame_%1 + F_FLAGS], ax
+        mov     [cs:saved_sp_%1], esp
+        mov     [cs:saved_ss_%1], ss
+        mov     ax, cs
+        mov     ds, ax
+        mov     es, ax
+        mov     ss, ax
+        mov     esp, stack_%1 + STUB_STACK
+        cld
+        mov     eax, frame_%1
+        call    dword [isr_body_table + 4 * %1]
+        mov     ss, [cs:saved_ss_%1]
+        mov     esp, [cs:saved_sp_%1]
+        mov     bp, sp
+        mov     ax, [cs:frame_%1 + F_FLAGS]
+        mov     [ss:bp + 4], ax         ; flags as the body left them, for IRET
+        mov     eax, [cs:frame_%1 + F_EAX]
+        mov     ebx, [cs:frame_%1 + F_EBX]
+        mov     ecx, [cs:frame_%1 + F_ECX]
+        mov     edx, [cs:frame_%1 + F_EDX]
+        mov     esi, [cs:frame_%1 + F_ESI]
+        mov     edi, [cs:frame_%1 + F_EDI]
+        mov     ebp, [cs:frame_%1 + F_EBP]
+        mov     es, [cs:frame_%1 + F_ES]
+        mov     fs, [cs:frame_%1 + F_FS]
+        mov     gs, [cs:frame_%1 + F_GS]
+        mov     ds, [cs:frame_%1 + F_DS]
+        iret
+%endmacro
+
+STUB 0
+STUB 1
+STUB 2
+STUB 3
+
+isr_stub_table: dw isr_stub_0, isr_stub_1, isr_stub_2, isr_stub_3
+
+section .bss
+alignb 4
+isr_body_table: resd 4
+%macro SLOT_DATA 1
+frame_%1:    resb FRAME_SIZE
+alignb 4
+saved_sp_%1: resd 1
+saved_ss_%1: resw 1
+alignb 4
+stack_%1:    resb STUB_STACK
+%endmacro
+SLOT_DATA 0
+SLOT_DATA 1
+SLOT_DATA 2
+SLOT_DATA 3

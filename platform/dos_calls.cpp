@@ -1,0 +1,178 @@
+// DOS service wrappers shared by both targets.
+#include "platform/dos.h"
+#include <string.h>
+
+uint16_t dos_last_error;
+
+namespace {
+
+// Function codes (AH) of INT 21h.
+enum : uint8_t {
+    DOS_FN_READ_KEY_NO_ECHO = 0x07,
+    DOS_FN_STDIN_STATUS = 0x0B,
+    DOS_FN_SET_VECTOR = 0x25,
+    DOS_FN_GET_VECTOR = 0x35,
+    DOS_FN_CREATE = 0x3C,
+    DOS_FN_OPEN = 0x3D,
+    DOS_FN_CLOSE = 0x3E,
+    DOS_FN_READ = 0x3F,
+    DOS_FN_WRITE = 0x40,
+    DOS_FN_DELETE = 0x41,
+    DOS_FN_ATTRIBUTES = 0x43,
+    DOS_FN_ALLOC = 0x48,
+    DOS_FN_FREE = 0x49,
+    DOS_FN_RENAME = 0x56,
+    DOS_FN_COMMIT = 0x68,
+};
+
+uint16_t name_length(const char* name) { return (uint16_t)(strlen(name) + 1); }
+
+// Record the error of a failed call; true when the call succeeded.
+bool succeeded(const Regs& r) {
+    if (r.flags & CPU_FLAG_CARRY) {
+        dos_last_error = r.ax;
+        return false;
+    }
+    return true;
+}
+
+int16_t call_with_name(Regs& r, const char* name) {
+    cpu_int_ptr(INT_DOS, r, NearBuffer{name, name_length(name), BUFFER_IN});
+    return succeeded(r) ? 0 : -1;
+}
+
+}  // namespace
+
+int16_t dos_open(const char* name, uint8_t mode) {
+    Regs r{};
+    r.ah = DOS_FN_OPEN;
+    r.al = mode;
+    return call_with_name(r, name) == 0 ? (int16_t)r.ax : -1;
+}
+
+int16_t dos_create(const char* name, uint16_t attributes) {
+    Regs r{};
+    r.ah = DOS_FN_CREATE;
+    r.cx = attributes;
+    return call_with_name(r, name) == 0 ? (int16_t)r.ax : -1;
+}
+
+int32_t dos_read(int16_t handle, void* buffer, uint16_t count) {
+    Regs r{};
+    r.ah = DOS_FN_READ;
+    r.bx = (uint16_t)handle;
+    r.cx = count;
+    cpu_int_ptr(INT_DOS, r, NearBuffer{buffer, count, BUFFER_OUT});
+    return succeeded(r) ? (int32_t)r.ax : -1;
+}
+
+int32_t dos_write(int16_t handle, const void* buffer, uint16_t count) {
+    Regs r{};
+    r.ah = DOS_FN_WRITE;
+    r.bx = (uint16_t)handle;
+    r.cx = count;
+    cpu_int_ptr(INT_DOS, r, NearBuffer{buffer, count, BUFFER_IN});
+    return succeeded(r) ? (int32_t)r.ax : -1;
+}
+
+int16_t dos_close(int16_t handle) {
+    Regs r{};
+    r.ah = DOS_FN_CLOSE;
+    r.bx = (uint16_t)handle;
+    cpu_int(INT_DOS, r);
+    return succeeded(r) ? 0 : -1;
+}
+
+int16_t dos_commit(int16_t handle) {
+    Regs r{};
+    r.ah = DOS_FN_COMMIT;
+    r.bx = (uint16_t)handle;
+    cpu_int(INT_DOS, r);
+    return succeeded(r) ? 0 : -1;
+}
+
+int16_t dos_delete(const char* name) {
+    Regs r{};
+    r.ah = DOS_FN_DELETE;
+    return call_with_name(r, name);
+}
+
+int16_t dos_rename(const char* from, const char* to) {
+    Regs r{};
+    r.ah = DOS_FN_RENAME;
+    cpu_int_ptr(INT_DOS, r, NearBuffer{from, name_length(from), BUFFER_IN},
+                NearBuffer{to, name_length(to), BUFFER_IN});
+    return succeeded(r) ? 0 : -1;
+}
+
+int16_t dos_get_attributes(const char* name) {
+    Regs r{};
+    r.ah = DOS_FN_ATTRIBUTES;
+    r.al = 0x00;  // get
+    return call_with_name(r, name) == 0 ? (int16_t)r.cx : -1;
+}
+
+uint16_t dos_alloc(uint16_t paragraphs) {
+    Regs r{};
+    r.ah = DOS_FN_ALLOC;
+    r.bx = paragraphs;
+    cpu_int(INT_DOS, r);
+    return succeeded(r) ? r.ax : 0;
+}
+
+int16_t dos_free(uint16_t segment) {
+    Regs r{};
+    r.ah = DOS_FN_FREE;
+    r.es = segment;
+    cpu_int(INT_DOS, r);
+    return succeeded(r) ? 0 : -1;
+}
+
+uint16_t dos_largest_free() {
+    Regs r{};
+    r.ah = DOS_FN_ALLOC;
+    r.bx = 0xFFFF;  // always too much: DOS answers with the largest block in BX
+    cpu_int(INT_DOS, r);
+    if (!(r.flags & CPU_FLAG_CARRY)) {
+        dos_free(r.ax);  // a machine with a full megabyte free: give it back
+        return 0xFFFF;
+    }
+    return r.bx;
+}
+
+FarAddr dos_get_vector(uint8_t vector) {
+    Regs r{};
+    r.ah = DOS_FN_GET_VECTOR;
+    r.al = vector;
+    cpu_int(INT_DOS, r);
+    return FarAddr{r.bx, r.es};
+}
+
+void dos_set_vector(uint8_t vector, FarAddr handler) {
+    Regs r{};
+    r.ah = DOS_FN_SET_VECTOR;
+    r.al = vector;
+    r.ds = handler.seg;
+    r.dx = handler.off;
+    cpu_int(INT_DOS, r);
+}
+
+uint8_t dos_stdin_ready() {
+    Regs r{};
+    r.ah = DOS_FN_STDIN_STATUS;
+    cpu_int(INT_DOS, r);
+    return r.al;
+}
+
+uint8_t dos_read_key_no_echo() {
+    Regs r{};
+    r.ah = DOS_FN_READ_KEY_NO_ECHO;
+    cpu_int(INT_DOS, r);
+    return r.al;
+}
+
+void dos_write_stdout(const char* text, uint16_t length) {
+    if (length > 0) dos_write(DOS_STDOUT, text, length);
+}
+
+void dos_puts(const char* text) { dos_write_stdout(text, (uint16_t)strlen(text)); }

@@ -1,0 +1,167 @@
+// The simulated PC under the host build.
+//
+// A 1 MB memory image with the interrupt vector table, the BIOS data area,
+// text video memory and the graphics window; the BIOS video, keyboard and
+// clock services; the DOS services the programs use (files in the current
+// directory, memory blocks, vectors, exec, the console); I/O port devices;
+// and the delivery of interrupts to handlers installed through isr_entry.
+//
+// Tests drive it directly: they reset the machine, queue keys, move the clock,
+// look at the screen cells and at what went to standard output, and make DOS
+// calls fail. The terminal front end hooks the key waits and the bell.
+#pragma once
+#include <stdint.h>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include "platform/cpu.h"
+#include "platform/isr.h"
+
+namespace sim {
+
+constexpr uint32_t MEMORY_SIZE = 0x110000;  // 1 MB and the area just above it
+extern uint8_t memory[MEMORY_SIZE];
+
+// Where things live in the image.
+constexpr uint16_t SEG_TRANSFER = 0x0100;  // 64 KB where cpu_int_ptr copies near buffers
+constexpr uint16_t SEG_ARENA_FIRST = 0x1200;  // DOS memory blocks are carved from here
+constexpr uint16_t SEG_ARENA_END = 0xA000;
+constexpr uint16_t SEG_ROM = 0xF000;       // default BIOS handlers and tables
+constexpr uint16_t SEG_HOST_ISR = 0xF100;  // entry stubs of isr_entry: offset = slot * 16
+
+inline uint32_t linear(uint16_t seg, uint16_t off) { return ((uint32_t)seg << 4) + off; }
+inline uint8_t* at(uint16_t seg, uint16_t off) { return &memory[linear(seg, off)]; }
+
+struct MachineConfig {
+    bool monochrome = false;  // 80x25 monochrome adapter (equipment bits 4-5 = 11b)
+    uint8_t columns = 80;
+    uint8_t rows = 25;        // the BIOS byte 0040:0084 holds rows - 1
+    uint8_t video_mode = 3;
+};
+
+// A fresh machine: memory cleared, BDA and vectors set, no keys, clock at 0,
+// no files open, no hooks, the DOS arena empty. Files on the host are not
+// touched: tests change into a directory of their own.
+void reset(const MachineConfig& config = MachineConfig{});
+
+// Set the BIOS bytes of the text screen without clearing it.
+void set_text_geometry(uint8_t columns, uint8_t rows);
+
+// ---- The program's ending -------------------------------------------------
+
+// Thrown when the program ends through DOS (INT 21h AH=4Ch, or DOS's own
+// default Ctrl-C or critical-error handling).
+struct ProgramExit {
+    uint8_t status;
+    std::string why;
+};
+
+// Thrown when a test's keys are used up and the program waits for another.
+struct OutOfKeys {};
+
+// ---- Keyboard ---------------------------------------------------------------
+
+// Queue a keystroke as the BIOS keeps it: scan code in the high byte,
+// character in the low byte.
+void key_push(uint16_t bios_key);
+// Queue a KeyCode value: 1-255 a character (scan code 0), 256+ an extended key.
+void key_push_code(int16_t key);
+// Ctrl-Break: a 0000h keystroke and a break for DOS to notice.
+void key_push_ctrl_break();
+size_t keys_waiting();
+void keys_clear();
+
+// Called when the program waits for a key and none is queued. The hook may
+// queue keys; if it queues none, the wait throws OutOfKeys. Without a hook the
+// wait throws at once.
+extern std::function<void()> on_key_wait;
+// Called whenever the program polls the keyboard (INT 16h AH=01h, INT 21h
+// AH=0Bh) and whenever it reads the tick count, so that a front end can take
+// typed keys and refresh the display during busy loops.
+extern std::function<void()> on_poll;
+
+// ---- Clock --------------------------------------------------------------------
+
+// The BIOS tick count at 0040:006Ch, about 18.2 ticks a second.
+uint32_t ticks();
+void set_ticks(uint32_t value);
+void advance_ticks(uint32_t count);
+// Each read of the tick count by the program first adds this many ticks, so
+// that busy waits in tests end (0: the clock stands still).
+extern uint32_t ticks_per_read;
+// Take the tick count from the host's monotonic clock from now on (the
+// terminal run); midnight never wraps it.
+void use_monotonic_clock();
+
+// ---- Display ------------------------------------------------------------------
+
+uint16_t text_segment();  // B000h on a monochrome adapter, else B800h
+int columns();            // from the BIOS data area
+int rows();
+uint8_t cell_char(int column, int row);
+uint8_t cell_attr(int column, int row);
+std::string row_text(int row);  // the characters of one row, as bytes
+int cursor_column();
+int cursor_row();
+bool cursor_visible();          // the cursor is on a cell of the screen
+
+// Every write into text video memory beyond the cells of the screen is
+// recorded here; tests fail on any entry.
+extern std::vector<std::string> violations;
+
+extern int bell_count;
+extern std::function<void()> on_bell;
+
+// Everything written to standard output, also shown on the screen as DOS would.
+extern std::string stdout_text;
+
+// Number of INT 10h AH=00h (set mode) calls, and the last mode set.
+extern int mode_sets;
+
+// Extension points for adapters beyond the text screen (VBE and the like):
+// return true when the call was handled.
+extern std::function<bool(Regs&)> int10_extension;
+
+// ---- DOS ---------------------------------------------------------------------
+
+// After this many more bytes, writes to files fall short (a full disk);
+// negative: no limit.
+extern long disk_space;
+// While set, every file function meets a critical error (drive not ready):
+// DOS calls INT 24h and fails the function when the handler answers "fail".
+extern bool critical_errors;
+// Number of times DOS would have asked "Abort, Retry, Fail?" itself.
+extern int critical_error_prompts;
+
+// Load-and-execute: the hook receives the program path and the command tail
+// (without its length byte and CR) and returns the child's exit status
+// (termination type in the high byte), or -1 when DOS could not run it.
+extern std::function<int(const std::string& path, const std::string& tail)> on_exec;
+
+// Paragraphs currently allocated from the DOS arena.
+uint32_t dos_allocated_paragraphs();
+
+// ---- Ports and interrupts -----------------------------------------------------
+
+struct PortDevice {
+    std::function<uint8_t(uint16_t port)> in;
+    std::function<void(uint16_t port, uint8_t value)> out;
+};
+// Attach a device to ports first .. first + count - 1. Unclaimed ports read FFh.
+void attach_ports(uint16_t first, uint16_t count, PortDevice device);
+
+extern bool interrupts_enabled;
+// Called when the program enables interrupts or polls a port, the points at
+// which pending hardware interrupts are delivered.
+extern std::function<void()> on_interrupt_window;
+
+// Run the handler that vector `vector` points to, as the CPU would for INT n
+// or a hardware interrupt. Returns false when the vector points to the
+// machine's default handler (nothing of the program's runs).
+bool invoke_vector(uint8_t vector, IntFrame& frame);
+
+// Service dispatch used by cpu_int.
+void interrupt(uint8_t vector, Regs& r);
+
+}  // namespace sim

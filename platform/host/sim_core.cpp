@@ -1,0 +1,227 @@
+// The simulated PC: memory, keyboard, clock, ports and interrupt delivery.
+#include <time.h>
+#include <deque>
+#include <map>
+#include "platform/bda.h"
+#include "platform/host/sim.h"
+#include "platform/host/sim_internal.h"
+
+namespace sim {
+
+uint8_t memory[MEMORY_SIZE];
+std::function<void()> on_key_wait;
+std::function<void()> on_poll;
+uint32_t ticks_per_read;
+std::vector<std::string> violations;
+int bell_count;
+std::function<void()> on_bell;
+std::string stdout_text;
+int mode_sets;
+std::function<bool(Regs&)> int10_extension;
+bool interrupts_enabled = true;
+std::function<void()> on_interrupt_window;
+
+namespace {
+
+std::deque<uint16_t> typed;
+bool monotonic_clock;
+double clock_origin;
+uint32_t clock_base;
+
+struct PortRange {
+    uint16_t first, count;
+    PortDevice device;
+};
+std::vector<PortRange> port_ranges;
+
+IsrBody isr_bodies[ISR_SLOT_COUNT];
+
+double monotonic_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+void put_vector(uint8_t vector, uint16_t seg, uint16_t off) {
+    memory[vector * 4 + 0] = off & 0xFF;
+    memory[vector * 4 + 1] = off >> 8;
+    memory[vector * 4 + 2] = seg & 0xFF;
+    memory[vector * 4 + 3] = seg >> 8;
+}
+
+}  // namespace
+
+void reset(const MachineConfig& config) {
+    std::fill(memory, memory + MEMORY_SIZE, 0);
+    // Every vector starts at a default handler in ROM: offset = vector * 4.
+    for (int v = 0; v < 256; ++v) put_vector((uint8_t)v, SEG_ROM, (uint16_t)(v * 4));
+    uint8_t* bda = at(SEG_BDA, 0);
+    uint8_t equipment = 0x21;  // a diskette drive, 80x25 colour
+    if (config.monochrome) equipment = 0x31;
+    bda[BDA_EQUIPMENT] = equipment;
+    bda[BDA_KBD_HEAD] = BDA_KBD_BUFFER;
+    bda[BDA_KBD_TAIL] = BDA_KBD_BUFFER;
+    bda[BDA_VIDEO_MODE] = config.monochrome ? 7 : config.video_mode;
+    set_text_geometry(config.columns, config.rows);
+    typed.clear();
+    on_key_wait = nullptr;
+    on_poll = nullptr;
+    ticks_per_read = 0;
+    monotonic_clock = false;
+    violations.clear();
+    bell_count = 0;
+    on_bell = nullptr;
+    stdout_text.clear();
+    mode_sets = 0;
+    int10_extension = nullptr;
+    interrupts_enabled = true;
+    on_interrupt_window = nullptr;
+    port_ranges.clear();
+    for (auto& body : isr_bodies) body = nullptr;
+    reset_dos();
+    // A text screen as DOS leaves it: blanks in light grey on black.
+    for (int i = 0; i < 0x4000; ++i) {
+        memory[linear(text_segment(), 0) + 2 * i] = ' ';
+        memory[linear(text_segment(), 0) + 2 * i + 1] = 0x07;
+    }
+}
+
+void set_text_geometry(uint8_t columns, uint8_t rows) {
+    uint8_t* bda = at(SEG_BDA, 0);
+    bda[BDA_COLUMNS] = columns;
+    bda[BDA_COLUMNS + 1] = 0;
+    bda[BDA_ROWS_MINUS_1] = (uint8_t)(rows - 1);
+}
+
+// ---- Keyboard -------------------------------------------------------------------
+
+void key_push(uint16_t bios_key) { typed.push_back(bios_key); }
+
+void key_push_code(int16_t key) {
+    if (key >= 256) key_push((uint16_t)((key - 256) << 8));
+    else key_push((uint16_t)(key & 0xFF));
+}
+
+void key_push_ctrl_break() {
+    typed.push_back(0x0000);
+    dos_break_pending() = true;
+}
+
+size_t keys_waiting() { return typed.size(); }
+void keys_clear() { typed.clear(); }
+
+bool key_peek(uint16_t& key) {
+    if (typed.empty()) {
+        if (on_poll) on_poll();
+    }
+    if (typed.empty()) return false;
+    key = typed.front();
+    return true;
+}
+
+uint16_t key_wait() {
+    if (typed.empty()) {
+        if (on_key_wait) on_key_wait();
+        if (typed.empty()) throw OutOfKeys{};
+    }
+    uint16_t key = typed.front();
+    typed.pop_front();
+    return key;
+}
+
+// ---- Clock --------------------------------------------------------------------
+
+constexpr double TICKS_PER_SECOND = 1193182.0 / 65536.0;
+
+static void store_ticks(uint32_t value) {
+    uint8_t* p = at(SEG_BDA, BDA_TICKS);
+    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(value >> (8 * i));
+}
+
+uint32_t ticks() {
+    const uint8_t* p = at(SEG_BDA, BDA_TICKS);
+    return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+void set_ticks(uint32_t value) { store_ticks(value); }
+void advance_ticks(uint32_t count) { store_ticks(ticks() + count); }
+
+void use_monotonic_clock() {
+    monotonic_clock = true;
+    clock_origin = monotonic_seconds();
+    clock_base = ticks();
+}
+
+void clock_before_read() {
+    if (monotonic_clock) {
+        store_ticks(clock_base + (uint32_t)((monotonic_seconds() - clock_origin) * TICKS_PER_SECOND));
+    } else if (ticks_per_read) {
+        advance_ticks(ticks_per_read);
+    }
+    if (on_poll) on_poll();
+}
+
+// ---- Ports ----------------------------------------------------------------------
+
+void attach_ports(uint16_t first, uint16_t count, PortDevice device) {
+    port_ranges.push_back(PortRange{first, count, std::move(device)});
+}
+
+uint8_t port_read(uint16_t port) {
+    for (auto& r : port_ranges)
+        if (port >= r.first && port < r.first + r.count && r.device.in) return r.device.in(port);
+    return 0xFF;
+}
+
+void port_write(uint16_t port, uint8_t value) {
+    for (auto& r : port_ranges)
+        if (port >= r.first && port < r.first + r.count && r.device.out) {
+            r.device.out(port, value);
+            return;
+        }
+}
+
+// ---- Vectors and handlers ------------------------------------------------------
+
+FarAddr host_isr_entry(IsrSlot slot, IsrBody body) {
+    isr_bodies[slot] = body;
+    return FarAddr{(uint16_t)(slot * 16), SEG_HOST_ISR};
+}
+
+bool invoke_vector(uint8_t vector, IntFrame& frame) {
+    uint16_t off = memory[vector * 4] | memory[vector * 4 + 1] << 8;
+    uint16_t seg = memory[vector * 4 + 2] | memory[vector * 4 + 3] << 8;
+    if (seg == SEG_HOST_ISR && off % 16 == 0 && off / 16 < ISR_SLOT_COUNT && isr_bodies[off / 16]) {
+        bool was_enabled = interrupts_enabled;
+        interrupts_enabled = false;  // the CPU clears IF on entry; IRET restores it
+        isr_bodies[off / 16](frame);
+        interrupts_enabled = was_enabled;
+        return true;
+    }
+    if (seg == SEG_ROM && off == vector * 4) return false;
+    violations.push_back("interrupt " + std::to_string(vector) + " points to unknown code at " +
+                         std::to_string(seg) + ":" + std::to_string(off));
+    return false;
+}
+
+void interrupt(uint8_t vector, Regs& r) {
+    switch (vector) {
+    case 0x10: bios_video(r); break;
+    case 0x16: bios_keyboard(r); break;
+    case 0x1A:  // time of day: CX:DX = ticks, AL = midnight flag
+        if (r.ah == 0x00) {
+            clock_before_read();
+            uint32_t t = ticks();
+            r.cx = (uint16_t)(t >> 16);
+            r.dx = (uint16_t)t;
+            r.al = 0;
+        }
+        break;
+    case 0x21: dos_service(r); break;
+    default:
+        violations.push_back("unsupported software interrupt " + std::to_string(vector));
+        break;
+    }
+}
+
+}  // namespace sim

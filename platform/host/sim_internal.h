@@ -1,0 +1,23 @@
+// Pieces of the simulated PC shared between its source files.
+#pragma once
+#include "platform/host/sim.h"
+
+namespace sim {
+
+bool key_peek(uint16_t& key);  // the next keystroke without taking it
+uint16_t key_wait();           // take the next keystroke, waiting through on_key_wait
+void clock_before_read();      // bring the tick count up to date before the program reads it
+uint8_t port_read(uint16_t port);
+void port_write(uint16_t port, uint8_t value);
+FarAddr host_isr_entry(IsrSlot slot, IsrBody body);
+
+void bios_video(Regs& r);
+void bios_keyboard(Regs& r);
+void teletype(uint8_t ch);  // INT 10h AH=0Eh on page 0
+void check_text_write(uint32_t linear_address, uint32_t count);
+
+void dos_service(Regs& r);
+void reset_dos();
+bool& dos_break_pending();
+
+}  // namespace sim

@@ -1,0 +1,35 @@
+// Interrupt handlers written in C++.
+//
+// A handler body receives the interrupted program's registers in an IntFrame
+// and may change them; they are restored from the frame on return. The DOS
+// build enters each body through an assembly stub that saves every register,
+// loads the program's segments, switches to a stack of the stub's own and
+// returns with IRET; the host build calls the body when the simulated PC
+// delivers the vector. Bodies must not enable interrupts.
+#pragma once
+#include "platform/cpu.h"
+
+struct IntFrame {
+    union { uint32_t eax; uint16_t ax; struct { uint8_t al, ah; }; };
+    union { uint32_t ebx; uint16_t bx; struct { uint8_t bl, bh; }; };
+    union { uint32_t ecx; uint16_t cx; struct { uint8_t cl, ch; }; };
+    union { uint32_t edx; uint16_t dx; struct { uint8_t dl, dh; }; };
+    uint32_t esi, edi, ebp;
+    uint16_t ds, es, fs, gs;
+    uint16_t flags;
+};
+
+typedef void (*IsrBody)(IntFrame& frame);
+
+// Each handler the programs install has an entry stub of its own.
+enum IsrSlot : uint8_t {
+    ISR_SLOT_CRITICAL_ERROR = 0,  // INT 24h
+    ISR_SLOT_CTRL_C = 1,          // INT 23h
+    ISR_SLOT_SERIAL = 2,          // the COM channel's IRQ
+    ISR_SLOT_SPARE = 3,
+    ISR_SLOT_COUNT = 4,
+};
+
+// Bind `body` to the stub of `slot` and return the stub's far address, the
+// value to store in an interrupt vector.
+FarAddr isr_entry(IsrSlot slot, IsrBody body);
