@@ -3,7 +3,7 @@
 # Each program is the objects of its folders plus the shared platform layer.
 # New source files in those folders join the build without changes here.
 
-DOS_OUT := build/dos
+DOS_OUT ?= build/dos
 DOS_OBJ := $(DOS_OUT)/obj
 
 DOS_CXX := g++
