@@ -24,6 +24,7 @@ std::function<void()> on_interrupt_window;
 namespace {
 
 std::deque<uint16_t> typed;
+MachineConfig config_of_reset;
 bool monotonic_clock;
 double clock_origin;
 uint32_t clock_base;
@@ -51,7 +52,10 @@ void put_vector(uint8_t vector, uint16_t seg, uint16_t off) {
 
 }  // namespace
 
+const MachineConfig& machine_config() { return config_of_reset; }
+
 void reset(const MachineConfig& config) {
+    config_of_reset = config;
     std::fill(memory, memory + MEMORY_SIZE, 0);
     // Every vector starts at a default handler in ROM: offset = vector * 4.
     for (int v = 0; v < 256; ++v) put_vector((uint8_t)v, SEG_ROM, (uint16_t)(v * 4));

@@ -118,8 +118,15 @@ static void set_mode(uint8_t mode) {
     mode &= 0x7F;
     memory[linear(SEG_BDA, BDA_VIDEO_MODE)] = mode;
     uint8_t cols = (mode <= 1 || mode == 0x0D || mode == 0x13) ? 40 : 80;
-    set_text_geometry(cols, 25);
-    if (!keep && (mode <= 3 || mode == 7)) fill_cells(0, 0, cols - 1, 24, 0x07);
+    uint8_t rows = 25;
+    if (mode == machine_config().video_mode && !machine_config().monochrome) {
+        // The machine's own text mode has the geometry it was configured with.
+        cols = machine_config().columns;
+        rows = machine_config().rows;
+    }
+    set_text_geometry(cols, rows);
+    if (!keep && (mode <= 3 || mode == 7 || mode == machine_config().video_mode))
+        fill_cells(0, 0, cols - 1, rows - 1, 0x07);
     set_cursor(0, 0);
 }
 

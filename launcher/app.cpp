@@ -1,0 +1,111 @@
+#include "launcher/app.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "platform/dos.h"
+#include "settings/config.h"
+#include "settings/settings.h"
+
+const char TITLE_BANNER[] = "VSMODEM version 1.05";
+const char TITLE_SUBTITLE[] = "Modem configuration program for Vector Siege";
+const char NOTICE_LINE_1[] = "Copyright (C) 1995 Siegeworks Interactive. All rights reserved.";
+const char NOTICE_LINE_2[] = "F1 shows help on the settings form. ESC leaves VSMODEM.";
+
+namespace {
+
+enum : int16_t {
+    WELCOME_WIDTH = 65,
+    WELCOME_HEIGHT = 13,
+    WELCOME_TEXT_INDENT = 3,
+};
+
+// Colours (foreground, background).
+enum : int16_t {
+    BLACK = 0,
+    BLUE = 1,
+    LIGHT_GREY = 7,
+    WHITE = 15,
+};
+
+// The welcome texts: row below the box's top, and whether the text is
+// centred on the screen or starts WELCOME_TEXT_INDENT columns into the box.
+struct WelcomeLine {
+    int16_t row;
+    bool centred;
+    const char* text;
+};
+constexpr WelcomeLine WELCOME_LINES[] = {
+    {0, true, "- Welcome to VSMODEM -"},
+    {2, false, "VSMODEM is used to start a two-player game of Vector Siege"},
+    {3, false, "over a modem."},
+    {5, false, "Did you remember to set up Vector Siege first?"},
+    {7, false, "Before running VSMODEM, you should go to the Vector Siege"},
+    {8, false, "configuration screen and set the callsign in the GAMING"},
+    {9, false, "menu."},
+    {11, true, "Press ENTER to continue with VSMODEM"},
+    {12, true, "Press ESC to exit"},
+};
+
+}  // namespace
+
+int16_t app_init() {
+    settings_defaults();
+    cfg_load();
+    if (!scr_init(1, SCR_NO_MODE, SCR_NO_FONT)) {
+        dos_puts("\nFailed initializing video display.\n\n");
+        return 0;
+    }
+    scr_set_color(WHITE, BLUE);
+    scr_clear();
+    guards_install();
+    return 1;
+}
+
+void draw_title() {
+    int16_t columns = scr_width(), rows = scr_height();
+    scr_set_color(WHITE, BLUE);
+    scr_clear();
+    scr_set_color(BLACK, LIGHT_GREY);
+    scr_fill(0, 0, columns, 2);
+    scr_center(0, TITLE_BANNER);
+    scr_center(1, TITLE_SUBTITLE);
+    scr_fill(0, rows - 2, columns, 2);
+    scr_center(rows - 2, NOTICE_LINE_1);
+    scr_center(rows - 1, NOTICE_LINE_2);
+}
+
+int16_t welcome_screen() {
+    // On a screen narrower or shorter than the box, it starts at the top-left
+    // edge and the console leaves out what does not fit.
+    int16_t x = scr_width() / 2 - WELCOME_WIDTH / 2;
+    int16_t y = scr_height() / 2 - WELCOME_HEIGHT / 2;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+
+    draw_title();
+    scr_set_color(BLACK, LIGHT_GREY);
+    scr_fill(x, y, WELCOME_WIDTH, WELCOME_HEIGHT);
+    for (const WelcomeLine& line : WELCOME_LINES) {
+        if (line.centred) scr_center(y + line.row, line.text);
+        else scr_puts(x + WELCOME_TEXT_INDENT, y + line.row, line.text);
+    }
+    for (;;) {
+        KeyCode key = kbd_getkey();
+        if (key == KEY_ESC) return 0;
+        if (key == KEY_ENTER || key == KEY_SPACE) return 1;
+    }
+}
+
+void app_shutdown() {
+    cfg_save();
+    guards_remove();
+    scr_set_color(LIGHT_GREY, BLACK);
+    scr_clear();
+    for (int16_t i = 0; i < EXIT_IMAGE_ROWS; ++i) {
+        for (int16_t j = 0; j < EXIT_IMAGE_COLUMNS; ++j) {
+            const uint8_t* cell = &exit_image.cells[(i * EXIT_IMAGE_COLUMNS + j) * 2];
+            scr_set_color(cell[1] & 0x0F, cell[1] >> 4);
+            scr_putc(j, i + 1, cell[0]);
+        }
+    }
+    scr_restore();
+}

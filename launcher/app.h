@@ -1,0 +1,26 @@
+// The frame of vsmodem: start-up, the title rows, the welcome screen and
+// the exit image.
+#pragma once
+#include <stdint.h>
+
+int16_t app_init();       // 1 when the launcher is ready, 0 when the screen is not usable
+void app_shutdown();      // save the configuration, remove the guards, paint the exit image
+void draw_title();        // the two title rows and the two notice rows over a blue screen
+int16_t welcome_screen(); // 1 to go on, 0 to leave
+
+enum : int16_t {
+    EXIT_IMAGE_ROWS = 24,
+    EXIT_IMAGE_COLUMNS = 80,
+};
+// The screen painted at exit, row by row from the top: character (code page
+// 437), then attribute, per cell; 3840 bytes.
+struct ExitImage {
+    uint8_t cells[EXIT_IMAGE_ROWS * EXIT_IMAGE_COLUMNS * 2];
+};
+static_assert(sizeof(ExitImage) == 3840, "24 rows of 80 cells of two bytes");
+extern const ExitImage exit_image;
+
+extern const char TITLE_BANNER[];
+extern const char TITLE_SUBTITLE[];
+extern const char NOTICE_LINE_1[];
+extern const char NOTICE_LINE_2[];

@@ -1,0 +1,83 @@
+// The exit image, built at compile time from a few boxes and texts and
+// stored as the 3840 bytes of a screen.
+#include "launcher/app.h"
+
+namespace {
+
+constexpr uint8_t ATTR_PLAIN = 0x07;   // light grey on black
+constexpr uint8_t ATTR_BOX = 0x1F;     // white on blue
+constexpr uint8_t ATTR_FRAME = 0x1B;   // light cyan on blue
+constexpr uint8_t ATTR_NAME = 0x1E;    // yellow on blue
+constexpr uint8_t ATTR_HEADING = 0x0F; // white on black
+constexpr uint8_t ATTR_KEY = 0x0E;     // yellow on black
+
+// Code page 437 double-line frame.
+constexpr uint8_t FRAME_TOP_LEFT = 201, FRAME_TOP_RIGHT = 187, FRAME_BOTTOM_LEFT = 200,
+                  FRAME_BOTTOM_RIGHT = 188, FRAME_HORIZONTAL = 205, FRAME_VERTICAL = 186;
+
+constexpr int BOX_LEFT = 6, BOX_RIGHT = 73, BOX_TOP = 1, BOX_BOTTOM = 9;
+constexpr int CENTRED = -1;
+
+struct Text {
+    int row;
+    int column;  // CENTRED: centred on the 80 columns
+    uint8_t attribute;
+    const char* text;
+};
+
+constexpr Text TEXTS[] = {
+    {3, CENTRED, ATTR_NAME, "V E C T O R   S I E G E"},
+    {4, CENTRED, ATTR_BOX, "two-player games over the modem"},
+    {6, CENTRED, ATTR_BOX, "Your settings and telephone directory are kept in VSMODEM.CFG."},
+    {7, CENTRED, ATTR_BOX, "Thank you for flying with VSMODEM. See you in the arena!"},
+    {12, 8, ATTR_HEADING, "Quick reference"},
+    {14, 8, ATTR_KEY, "VSMODEM"},
+    {14, 22, ATTR_PLAIN, "settings, telephone directory, dial or answer a call"},
+    {15, 8, ATTR_KEY, "F1"},
+    {15, 22, ATTR_PLAIN, "help on the settings form and in the directory"},
+    {16, 8, ATTR_KEY, "F10"},
+    {16, 22, ATTR_PLAIN, "start a modem session from any row of the form"},
+    {17, 8, ATTR_KEY, "ESC"},
+    {17, 22, ATTR_PLAIN, "leave a screen; on the form, leave VSMODEM"},
+    {20, CENTRED, ATTR_PLAIN, "Copyright (C) 1995 Siegeworks Interactive. All rights reserved."},
+};
+
+constexpr int text_length(const char* s) {
+    int n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+constexpr void put(ExitImage& image, int row, int column, uint8_t ch, uint8_t attribute) {
+    image.cells[(row * EXIT_IMAGE_COLUMNS + column) * 2] = ch;
+    image.cells[(row * EXIT_IMAGE_COLUMNS + column) * 2 + 1] = attribute;
+}
+
+constexpr ExitImage make_exit_image() {
+    ExitImage image{};
+    for (int r = 0; r < EXIT_IMAGE_ROWS; ++r)
+        for (int c = 0; c < EXIT_IMAGE_COLUMNS; ++c) put(image, r, c, ' ', ATTR_PLAIN);
+    for (int r = BOX_TOP; r <= BOX_BOTTOM; ++r)
+        for (int c = BOX_LEFT; c <= BOX_RIGHT; ++c) {
+            uint8_t ch = ' ';
+            bool top = r == BOX_TOP, bottom = r == BOX_BOTTOM, left = c == BOX_LEFT, right = c == BOX_RIGHT;
+            if (top || bottom) ch = FRAME_HORIZONTAL;
+            if (left || right) ch = FRAME_VERTICAL;
+            if (top && left) ch = FRAME_TOP_LEFT;
+            if (top && right) ch = FRAME_TOP_RIGHT;
+            if (bottom && left) ch = FRAME_BOTTOM_LEFT;
+            if (bottom && right) ch = FRAME_BOTTOM_RIGHT;
+            put(image, r, c, ch, ch == ' ' ? ATTR_BOX : ATTR_FRAME);
+        }
+    for (const Text& t : TEXTS) {
+        int length = text_length(t.text);
+        int column = t.column == CENTRED ? EXIT_IMAGE_COLUMNS / 2 - length / 2 : t.column;
+        for (int i = 0; i < length && column + i < EXIT_IMAGE_COLUMNS; ++i)
+            put(image, t.row, column + i, (uint8_t)t.text[i], t.attribute);
+    }
+    return image;
+}
+
+}  // namespace
+
+constexpr ExitImage exit_image = make_exit_image();

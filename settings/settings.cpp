@@ -1,0 +1,90 @@
+#include "settings/settings.h"
+#include "launcher/form.h"
+#include "widgets/line_editor.h"
+#include "widgets/phone_directory.h"
+#include "widgets/pick_list.h"
+
+namespace {
+
+// Value buffers, one per row, sized by the row's capacity.
+char modem_init_value[42 + 1];
+char modem_dial_value[42 + 1];
+char modem_answer_value[42 + 1];
+char modem_autoanswer_value[42 + 1];
+char modem_connect_value[42 + 1];
+char modem_timeout_value[5 + 1];
+char com_channel_value[42 + 1];
+char com_speed_value[7 + 1];
+char hwhandshake_value[12 + 1];
+char mission_value[42 + 1];
+char phone_number_value[43 + 1];
+char start_value[42 + 1];
+
+char no_setting[1];  // what setting_value gives for an id the table does not hold
+
+}  // namespace
+
+// clang-format off
+const SettingField settings_table[SETTING_COUNT + 1] = {
+    {" Modem initialization command ",  modem_init_value,       40, edit_line,          "ATS0=0 Q0 V1",          SETTING_MODEM_INIT,       0, 42},
+    {" Modem dial command ",            modem_dial_value,       40, edit_line,          "ATDT",                  SETTING_MODEM_DIAL,       1, 42},
+    {" Modem manual answer command ",   modem_answer_value,     40, edit_line,          "ATA",                   SETTING_MODEM_ANSWER,     2, 42},
+    {" Modem auto answer command ",     modem_autoanswer_value, 40, edit_line,          "ATS0=1",                SETTING_MODEM_AUTOANSWER, 3, 42},
+    {" Modem connect response string ", modem_connect_value,    40, edit_line,          "CONNECT",               SETTING_MODEM_CONNECT,    4, 42},
+    {" Connection timeout (seconds) ",  modem_timeout_value,     3, pick_timeout,       "60",                    SETTING_MODEM_TIMEOUT,    6,  5},
+    {" COM channel ",                   com_channel_value,      24, pick_channel,       "COM1  port 3F8  IRQ 4", SETTING_COM_CHANNEL,      8, 42},
+    {" COM speed ",                     com_speed_value,         5, pick_speed,         "9600",                  SETTING_COM_SPEED,        9,  7},
+    {" Hardware handshaking ",          hwhandshake_value,      12, pick_handshake,     "OFF",                   SETTING_HWHANDSHAKE,     10, 12},
+    {" Mission ",                       mission_value,          40, pick_mission,       "Duel mode",             SETTING_MISSION,         12, 42},
+    {" Telephone Number ",              phone_number_value,     40, phone_directory,    "",                      SETTING_PHONE_NUMBER,    14, 43},
+    {"~",                               start_value,            40, form_request_start, "** START A VECTOR SIEGE MODEM SESSION **", SETTING_START, 16, 42},
+    {nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 0},
+};
+// clang-format on
+
+const char* const timeout_choices[] = {"15", "30", "60", "90", "120", "240", nullptr};
+const char* const channel_choices[] = {
+    "COM1  port 3F8  IRQ 4", "COM2  port 2F8  IRQ 3", "COM3  port 3E8  IRQ 4", "COM3  port 3E8  IRQ 5",
+    "COM3  port 3E8  IRQ 7", "COM4  port 2E8  IRQ 3", "COM4  port 2E8  IRQ 5", "COM4  port 2E8  IRQ 7",
+    nullptr,
+};
+const char* const speed_choices[] = {"1200", "2400", "9600", "19200", "38400", "57600", "115200", nullptr};
+const char* const handshake_choices[] = {"OFF", "Use RTS/CTS", nullptr};
+const char* const mission_choices[] = {"Duel mode", "Wing mode", nullptr};
+
+PhoneDirectory phone_entries;
+
+void copy_text(char* dst, const char* src, int16_t capacity) {
+    int16_t i = 0;
+    for (; i < capacity && src[i]; ++i) dst[i] = src[i];
+    dst[i] = '\0';
+}
+
+int16_t setting_index(SettingId id) {
+    for (int16_t i = 0; settings_table[i].label; ++i)
+        if (settings_table[i].id == id) return i;
+    return -1;
+}
+
+char* setting_value(SettingId id) {
+    int16_t i = setting_index(id);
+    if (i < 0) {
+        no_setting[0] = '\0';
+        return no_setting;
+    }
+    return settings_table[i].value;
+}
+
+int16_t setting_capacity(SettingId id) {
+    int16_t i = setting_index(id);
+    return i < 0 ? 0 : settings_table[i].capacity;
+}
+
+void settings_defaults() {
+    for (const SettingField* row = settings_table; row->label; ++row)
+        copy_text(row->value, row->default_text, row->capacity);
+    for (PhoneEntry& entry : phone_entries) {
+        entry.name[0] = '\0';
+        entry.number[0] = '\0';
+    }
+}

@@ -1,0 +1,178 @@
+// Start-up, the welcome screen, shutdown and the exit image, run through the
+// launcher's own main on the simulated PC.
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "launcher/app.h"
+#include "platform/dos.h"
+#include "settings/settings.h"
+#include "tests/support/sim_test.h"
+
+extern "C" int __real_main();
+
+namespace {
+
+class LauncherTest : public SimTest {
+protected:
+    FarAddr vector(uint8_t v) { return FarAddr{sim::memory[v * 4] | uint16_t(sim::memory[v * 4 + 1] << 8),
+                                               sim::memory[v * 4 + 2] | uint16_t(sim::memory[v * 4 + 3] << 8)}; }
+    static bool same(FarAddr a, FarAddr b) { return a.off == b.off && a.seg == b.seg; }
+};
+
+TEST_F(LauncherTest, WelcomeLayoutOn80x25) {
+    keys({KEY_ESC});
+    EXPECT_EQ(1, __real_main());
+    ASSERT_EQ(1u, screens.size());
+    const ScreenShot& s = screens[0];
+    EXPECT_EQ("VSMODEM version 1.05", s.row(0).substr(30, 20));
+    EXPECT_EQ("Modem configuration program for Vector Siege", s.row(1).substr(18, 44));
+    for (int c = 0; c < 80; ++c) {
+        EXPECT_EQ(0x70, s.attr(c, 0));
+        EXPECT_EQ(0x70, s.attr(c, 24));
+        EXPECT_EQ(0x1F, s.attr(c, 2));
+    }
+    EXPECT_EQ(0x70, s.attr(0, 23));
+    // The box covers columns 8-72 and rows 6-18.
+    EXPECT_EQ(0x1F, s.attr(7, 6));
+    EXPECT_EQ(0x70, s.attr(8, 6));
+    EXPECT_EQ(0x70, s.attr(72, 18));
+    EXPECT_EQ(0x1F, s.attr(73, 18));
+    EXPECT_EQ(0x1F, s.attr(40, 19));
+    EXPECT_EQ(0x1F, s.attr(40, 5));
+    struct Text { int column, row; const char* text; };
+    const Text texts[] = {
+        {29, 6, "- Welcome to VSMODEM -"},
+        {11, 8, "VSMODEM is used to start a two-player game of Vector Siege"},
+        {11, 9, "over a modem."},
+        {11, 11, "Did you remember to set up Vector Siege first?"},
+        {11, 13, "Before running VSMODEM, you should go to the Vector Siege"},
+        {11, 14, "configuration screen and set the callsign in the GAMING"},
+        {11, 15, "menu."},
+        {22, 17, "Press ENTER to continue with VSMODEM"},
+        {32, 18, "Press ESC to exit"},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(t.text, s.row(t.row).substr(t.column, strlen(t.text))) << t.row;
+        EXPECT_EQ(' ', s.ch(t.column - 1, t.row)) << t.row;
+    }
+    EXPECT_FALSE(s.cursor_column < 80 && s.cursor_row < 25) << "cursor parked off the screen";
+}
+
+TEST_F(LauncherTest, EscOnTheWelcomeScreenSavesAndPaintsTheExitImage) {
+    keys({KEY_ESC});
+    EXPECT_EQ(1, __real_main());
+    EXPECT_EQ(484u, read_file("vsmodem.cfg").size());
+    for (int c = 0; c < 80; ++c) {
+        EXPECT_EQ(' ', sim::cell_char(c, 0));
+        EXPECT_EQ(0x07, sim::cell_attr(c, 0));
+        EXPECT_EQ(' ', sim::cell_char(c, 24)) << "the bottom row is handed back blank";
+        EXPECT_EQ(0x07, sim::cell_attr(c, 24));
+    }
+    for (int r = 1; r <= 23; ++r)
+        for (int c = 0; c < 80; ++c) {
+            const uint8_t* cell = &exit_image.cells[((r - 1) * 80 + c) * 2];
+            ASSERT_EQ(cell[0], sim::cell_char(c, r)) << c << "," << r;
+            ASSERT_EQ(cell[1], sim::cell_attr(c, r)) << c << "," << r;
+        }
+    EXPECT_EQ(0, sim::cursor_column());
+    EXPECT_EQ(24, sim::cursor_row());
+    EXPECT_EQ(0, sim::mode_sets);
+}
+
+TEST_F(LauncherTest, ExitStatusIsOneOnEveryPath) {
+    struct Case { const char* what; uint8_t rows; std::vector<int16_t> keys; };
+    const Case cases[] = {
+        {"ESC on the welcome screen", 25, {KEY_ESC}},
+        {"ENTER, then the form ends", 25, {KEY_ENTER}},
+        {"Space, then the form ends", 25, {KEY_SPACE}},
+        {"the screen cannot be used", 9, {}},
+    };
+    for (const Case& c : cases) {
+        machine.rows = c.rows;
+        boot();
+        for (int16_t k : c.keys) keys({k});
+        EXPECT_EQ(1, __real_main()) << c.what;
+    }
+}
+
+TEST_F(LauncherTest, OtherKeysOnTheWelcomeScreenDoNothing) {
+    keys({'a', KEY_F1, KEY_UP, KEY_F10, 3, KEY_TAB, KEY_ESC});
+    EXPECT_EQ(1, __real_main());
+    ASSERT_EQ(7u, screens.size());
+    for (size_t i = 1; i < screens.size(); ++i) {
+        EXPECT_EQ(screens[0].chars, screens[i].chars);
+        EXPECT_EQ(screens[0].attrs, screens[i].attrs);
+    }
+    EXPECT_EQ(0, sim::bell_count);
+}
+
+TEST_F(LauncherTest, UnusableScreenLeavesVectorsAndConfigurationAlone) {
+    machine.columns = 40;
+    boot();
+    write_file("vsmodem.cfg", "com_speed=2400\n");
+    FarAddr v23 = vector(0x23), v24 = vector(0x24);
+    EXPECT_EQ(0, app_init());
+    EXPECT_EQ("\nFailed initializing video display.\n\n", sim::stdout_text);
+    EXPECT_TRUE(same(v23, vector(0x23)));
+    EXPECT_TRUE(same(v24, vector(0x24)));
+    EXPECT_STREQ("2400", setting_value(SETTING_COM_SPEED)) << "read before the screen was tried";
+    EXPECT_EQ(1, sim::mode_sets) << "the mode found is set again";
+    sim::keys_clear();
+    EXPECT_EQ(1, __real_main());
+    EXPECT_EQ("com_speed=2400\n", read_file("vsmodem.cfg")) << "not written back";
+}
+
+TEST_F(LauncherTest, GuardsAreInPlaceWhileTheWelcomeScreenWaits) {
+    FarAddr v23 = vector(0x23), v24 = vector(0x24);
+    sim::on_key_wait = [&] {
+        EXPECT_FALSE(same(v23, vector(0x23)));
+        EXPECT_FALSE(same(v24, vector(0x24)));
+        sim::key_push_code(KEY_ESC);
+    };
+    EXPECT_EQ(1, __real_main());
+    EXPECT_TRUE(same(v23, vector(0x23)));
+    EXPECT_TRUE(same(v24, vector(0x24)));
+}
+
+TEST_F(LauncherTest, StartupReadsTheConfigurationOverTheDefaults) {
+    write_file("vsmodem.cfg", "com_speed=2400\nphone_name_1=Home\n");
+    strcpy(setting_value(SETTING_MODEM_DIAL), "left over");
+    ASSERT_EQ(1, app_init());
+    EXPECT_STREQ("2400", setting_value(SETTING_COM_SPEED));
+    EXPECT_STREQ("ATDT", setting_value(SETTING_MODEM_DIAL));
+    EXPECT_STREQ("Home", phone_entries[0].name);
+    EXPECT_EQ(0x1F, sim::cell_attr(40, 12));
+    guards_remove();
+}
+
+TEST_F(LauncherTest, WriteProtectedDiskAtExitShowsNoPrompt) {
+    keys({KEY_ESC});
+    sim::on_key_wait = [] {
+        sim::critical_errors = true;  // the disk goes away while the welcome screen is up
+        sim::key_push_code(KEY_ESC);
+    };
+    EXPECT_EQ(1, __real_main());
+    EXPECT_EQ(0, sim::critical_error_prompts);
+    EXPECT_FALSE(file_exists("vsmodem.cfg"));
+    EXPECT_EQ(exit_image.cells[(2 * 80 + 40) * 2], sim::cell_char(40, 3)) << "the exit image all the same";
+}
+
+// Screens that scr_init accepts but the layout does not fit: everything is
+// cut to the screen.
+TEST_F(LauncherTest, SmallAndLargeScreensKeepToTheirCells) {
+    struct Case { uint8_t columns, rows; };
+    const Case cases[] = {{60, 10}, {64, 12}, {80, 43}, {132, 50}};
+    for (const Case& c : cases) {
+        machine.columns = c.columns;
+        machine.rows = c.rows;
+        boot();
+        keys({KEY_ENTER});
+        EXPECT_EQ(1, __real_main());
+        ASSERT_EQ(1u, screens.size());
+        if (c.columns >= 80 && c.rows >= 25) {
+            EXPECT_EQ(' ', sim::cell_char(80, 5)) << "columns from 80 on stay blank";
+            EXPECT_EQ(0x07, sim::cell_attr(c.columns - 1, 5));
+        }
+    }
+}
+
+}  // namespace
