@@ -26,6 +26,8 @@ enum : uint8_t {
     BLANK = ' ',
 };
 
+constexpr int32_t TEXT_PAGE_CELLS = 0x8000 / 2;  // cells in 32 KB of text video memory
+
 // ROM character sets loaded by scr_set_font, by kind.
 constexpr uint8_t FONT_FUNCTIONS[] = {
     0x12,  // kind 0: 8x8 double-dot, display reprogrammed
@@ -123,6 +125,10 @@ int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
         screen.columns = bda_byte(BDA_COLUMNS);
         screen.rows = (int16_t)(bda_byte(BDA_ROWS_MINUS_1) + 1);
     }
+    // No adapter has a text page beyond 32 KB of video memory; BIOS bytes
+    // that say more would have cells past it, so the rows are cut to fit.
+    if (screen.columns > 0 && (int32_t)screen.columns * screen.rows > TEXT_PAGE_CELLS)
+        screen.rows = (int16_t)(TEXT_PAGE_CELLS / screen.columns);
     screen.row_pitch = screen.columns;
     screen.attribute = ATTR_DEFAULT;
 

@@ -32,7 +32,7 @@ TEST_F(ScreenTest, InitClearsInGreyAndParksTheCursor) {
 
 TEST_F(ScreenTest, SizeLimitsOfTheScreen) {
     struct Case { uint8_t columns, rows; int16_t result; };
-    const Case cases[] = {{60, 10, 1}, {59, 25, 0}, {80, 9, 0}, {80, 1, 0}, {132, 60, 1}};
+    const Case cases[] = {{60, 10, 1}, {59, 25, 0}, {80, 9, 0}, {80, 1, 0}, {132, 60, 1}, {255, 255, 1}};
     for (const Case& c : cases) {
         machine.columns = c.columns;
         machine.rows = c.rows;
@@ -40,7 +40,10 @@ TEST_F(ScreenTest, SizeLimitsOfTheScreen) {
         EXPECT_EQ(c.result, scr_init(1, -1, -1)) << int(c.columns) << "x" << int(c.rows);
         if (c.result) {
             EXPECT_EQ(c.columns, scr_width());
-            EXPECT_EQ(c.rows, scr_height());
+            // A page never reaches past 32 KB of text memory.
+            EXPECT_EQ(std::min<int>(c.rows, 0x4000 / c.columns), scr_height());
+            scr_set_color(0, 7);
+            scr_fill(0, 0, scr_width(), scr_height());
             EXPECT_EQ(0, sim::mode_sets);
         } else {
             EXPECT_EQ(1, sim::mode_sets) << "the saved mode is set again";
