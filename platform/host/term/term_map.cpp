@@ -1,0 +1,144 @@
+// Code page 437 glyphs, PC colours and PC keystrokes for the terminal front end.
+#include "platform/host/term/term_map.h"
+#include <curses.h>
+
+namespace term {
+
+int cp437_from_unicode(char32_t ch) {
+    if (ch >= 0x20 && ch < 0x7F) return (int)ch;
+    for (int b = 0x01; b < 0x100; ++b)
+        if (CP437_UNICODE[b] == ch) return b;
+    return -1;
+}
+
+char ascii_stand_in(char32_t ch) {
+    if (ch >= 0x20 && ch < 0x7F) return (char)ch;
+    if (ch == 0x2500) return '-';
+    if (ch == 0x2550) return '=';
+    if (ch == 0x2502 || ch == 0x2551) return '|';
+    if (ch >= 0x2500 && ch < 0x2580) return '+';  // corners, tees and crossings
+    if (ch >= 0x2580 && ch < 0x25A0) return '#';  // shades and blocks
+    if (ch == 0x00A0) return ' ';
+    return '?';
+}
+
+// ---- Colours ------------------------------------------------------------------
+
+Palette choose_palette(bool has_colours, int colours, int colour_pairs) {
+    if (has_colours && colours >= 16 && colour_pairs >= pairs_needed(Palette::SIXTEEN))
+        return Palette::SIXTEEN;
+    if (has_colours && colours >= 8 && colour_pairs >= pairs_needed(Palette::EIGHT))
+        return Palette::EIGHT;
+    return Palette::MONO;
+}
+
+int pairs_needed(Palette palette) {
+    switch (palette) {
+    case Palette::SIXTEEN: return 256;
+    case Palette::EIGHT: return 64;
+    case Palette::MONO: break;
+    }
+    return 0;
+}
+
+CellStyle cell_style(uint8_t attr, Palette palette) {
+    int fg = attr & 0x0F, bg = attr >> 4;
+    CellStyle s{};
+    switch (palette) {
+    case Palette::SIXTEEN:
+        s.fg = (short)(PC_TO_CURSES[fg & 7] + (fg & 8));
+        s.bg = (short)(PC_TO_CURSES[bg & 7] + (bg & 8));
+        // XOR 7 makes light grey on black pair 0, the default colours.
+        s.pair = (short)(bg * 16 + (fg ^ 7));
+        break;
+    case Palette::EIGHT:
+        // Bright foregrounds become bold; bright backgrounds lose their brightness.
+        s.fg = PC_TO_CURSES[fg & 7];
+        s.bg = PC_TO_CURSES[bg & 7];
+        s.bold = (fg & 8) != 0;
+        s.pair = (short)((bg & 7) * 8 + ((fg & 7) ^ 7));
+        break;
+    case Palette::MONO:
+        // Light text on a dark background reads as normal, anything else as reverse.
+        s.fg = COLOR_WHITE;
+        s.bg = COLOR_BLACK;
+        s.bold = (fg & 8) != 0;
+        s.reverse = (bg & 7) != 0 && (bg & 7) >= (fg & 7);
+        s.pair = 0;
+        break;
+    }
+    return s;
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+// Scan codes of the keys of a US keyboard, by the ASCII character they type
+// (shifted or not); 0 where no key types it.
+constexpr uint8_t ASCII_SCAN[128] = {
+    // 00h-1Fh: Ctrl+@, Ctrl+A .. Ctrl+Z, ESC, Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x0E, 0x0F, 0x1C, 0x25, 0x26, 0x1C, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,
+    //  sp    !     "     #     $     %     &     '     (     )     *     +     ,     -     .     /
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    //  0     1     2     3     4     5     6     7     8     9     :     ;     <     =     >     ?
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+    //  @     A     B     C     D     E     F     G     H     I     J     K     L     M     N     O
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    //  P     Q     R     S     T     U     V     W     X     Y     Z     [     \     ]     ^     _
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+    //  `     a     b     c     d     e     f     g     h     i     j     k     l     m     n     o
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    //  p     q     r     s     t     u     v     w     x     y     z     {     |     }     ~    DEL
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,
+};
+
+uint16_t bios_key_for_char(char32_t ch) {
+    switch (ch) {
+    case 0x00: return 0x0300;  // Ctrl+@ (Ctrl+2) gives character 0
+    case 0x08:                 // terminals send ^H or DEL for Backspace
+    case 0x7F: return 0x0E08;
+    case 0x0A: return 0x1C0D;  // a line feed where a carriage return was meant
+    default: break;
+    }
+    if (ch < 0x80) return (uint16_t)(ASCII_SCAN[ch] << 8 | ch);
+    int b = cp437_from_unicode(ch);
+    return b > 0 ? (uint16_t)b : 0;  // typed with Alt+keypad on a PC: scan code 0
+}
+
+uint16_t bios_key_for_alt(char32_t ch) {
+    if (ch >= '1' && ch <= '9') return (uint16_t)((0x78 + (ch - '1')) << 8);  // Alt+1 .. Alt+9
+    if (ch == '0') return 0x8100;
+    if (ch == '-') return 0x8200;
+    if (ch == '=') return 0x8300;
+    if (ch > 0x20 && ch < 0x7F) return (uint16_t)(ASCII_SCAN[ch] << 8);
+    if (ch == 0x08 || ch == 0x7F) return 0x0E00;  // Alt+Backspace
+    if (ch == 0x09) return 0xA500;                // Alt+Tab
+    if (ch == 0x0D) return 0x1C00;                // Alt+Enter
+    return 0;
+}
+
+struct CursesKey {
+    int key;
+    uint16_t bios;
+};
+
+constexpr CursesKey CURSES_KEYS[] = {
+    {KEY_UP, 0x4800}, {KEY_DOWN, 0x5000}, {KEY_LEFT, 0x4B00}, {KEY_RIGHT, 0x4D00},
+    {KEY_HOME, 0x4700}, {KEY_END, 0x4F00}, {KEY_PPAGE, 0x4900}, {KEY_NPAGE, 0x5100},
+    {KEY_IC, 0x5200}, {KEY_DC, 0x5300}, {KEY_BACKSPACE, 0x0E08}, {KEY_ENTER, 0x1C0D},
+    {KEY_BTAB, 0x0F00},
+    // The keypad in application mode, and the VT220 names of Home and End.
+    {KEY_A1, 0x4700}, {KEY_A3, 0x4900}, {KEY_B2, 0x4C00}, {KEY_C1, 0x4F00}, {KEY_C3, 0x5100},
+    {KEY_FIND, 0x4700}, {KEY_SELECT, 0x4F00},
+    {KEY_F(1), 0x3B00}, {KEY_F(2), 0x3C00}, {KEY_F(3), 0x3D00}, {KEY_F(4), 0x3E00},
+    {KEY_F(5), 0x3F00}, {KEY_F(6), 0x4000}, {KEY_F(7), 0x4100}, {KEY_F(8), 0x4200},
+    {KEY_F(9), 0x4300}, {KEY_F(10), 0x4400}, {KEY_F(11), 0x8500}, {KEY_F(12), 0x8600},
+};
+
+uint16_t bios_key_for_curses(int key) {
+    for (const CursesKey& k : CURSES_KEYS)
+        if (k.key == key) return k.bios;
+    return 0;
+}
+
+}  // namespace term
