@@ -16,6 +16,9 @@ extern "C" int __wrap_main() {
         status = __real_main();
     } catch (const sim::ProgramExit& e) {
         status = e.status;
+    } catch (...) {
+        terminal_stop();  // give the terminal back before the error is reported
+        throw;
     }
     terminal_stop();
     return status;

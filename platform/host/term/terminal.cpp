@@ -82,13 +82,14 @@ std::string small_terminal_notice(int lines, int cols, int sim_cols, int sim_row
     const std::string wordings[] = {
         std::string("Terminal is ") + sizes + ", the PC screen is " + need +
             ": the rest is cut off. Enlarge the window.",
+        std::string("Terminal ") + sizes + ", PC screen " + need + ": the rest is cut off",
         std::string("Terminal ") + sizes + " < " + need + ": screen cut off",
         std::string("Too small: ") + sizes + " < " + need,
         std::string("Need ") + need,
     };
     for (const std::string& w : wordings)
         if ((int)w.size() <= cols) return w;
-    return wordings[3].substr(0, (size_t)cols);
+    return wordings[4].substr(0, (size_t)cols);
 }
 
 void draw() {
