@@ -33,7 +33,8 @@ TEST(Cp437, EveryByteHasItsOwnGlyphAndMapsBack) {
 TEST(Cp437, AsciiStandInsKeepBoxesReadable) {
     struct Case { uint8_t byte; char ascii; };
     const Case cases[] = {{0xC4, '-'}, {0xCD, '='}, {0xB3, '|'}, {0xBA, '|'}, {0xC9, '+'},
-                          {0xC5, '+'}, {0xB1, '#'}, {0xDB, '#'}, {0x10, '?'}, {'x', 'x'}};
+                          {0xC5, '+'}, {0xB1, '#'}, {0xDB, '#'}, {0x10, '>'}, {0x11, '<'},
+                          {0x18, '^'}, {0x19, 'v'}, {0x01, '?'}, {0x82, '?'}, {'x', 'x'}};
     for (const Case& c : cases) EXPECT_EQ(ascii_stand_in(CP437_UNICODE[c.byte]), c.ascii) << (int)c.byte;
 }
 

@@ -11,8 +11,21 @@ int cp437_from_unicode(char32_t ch) {
     return -1;
 }
 
+struct StandIn {
+    char32_t glyph;
+    char ascii;
+};
+
+// Arrows, list markers and dots, which the screens use as signs.
+constexpr StandIn SIGN_STAND_INS[] = {
+    {0x25BA, '>'}, {0x25C4, '<'}, {0x2192, '>'}, {0x2190, '<'}, {0x2191, '^'}, {0x2193, 'v'},
+    {0x25B2, '^'}, {0x25BC, 'v'}, {0x2022, '*'}, {0x2219, '.'}, {0x00B7, '.'}, {0x25A0, '#'},
+};
+
 char ascii_stand_in(char32_t ch) {
     if (ch >= 0x20 && ch < 0x7F) return (char)ch;
+    for (const StandIn& s : SIGN_STAND_INS)
+        if (s.glyph == ch) return s.ascii;
     if (ch == 0x2500) return '-';
     if (ch == 0x2550) return '=';
     if (ch == 0x2502 || ch == 0x2551) return '|';

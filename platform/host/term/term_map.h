@@ -49,7 +49,8 @@ constexpr char32_t CP437_UNICODE[256] = {
 int cp437_from_unicode(char32_t ch);
 
 // A plain ASCII stand-in for a glyph, for terminals whose locale cannot show
-// it: box drawing as + - | =, shades and blocks as #, anything else as ?.
+// it: box drawing as + - | =, shades and blocks as #, arrows and markers as
+// > < ^ v, anything else as ?.
 char ascii_stand_in(char32_t ch);
 
 // ---- Colours ------------------------------------------------------------------
