@@ -29,7 +29,8 @@ dos: deps-dos
 run: host
 	@mkdir -p run
 	@$(MAKE) --no-print-directory run-files
-	@cd run && ../build/host/vsmodem
+	@# vsmodem ends with status 1 on every path, a normal exit included.
+	@cd run && { ../build/host/vsmodem || [ $$? -eq 1 ]; }
 
 # Files the launcher finds beside it; later steps add theirs.
 run-files:
