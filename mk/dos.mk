@@ -48,3 +48,19 @@ $(DOS_OUT)/SVGAPROB.COM: $(SVGAPROBE_OBJ) platform/dos/com.ld
 DOS_PROGRAMS := $(DOS_OUT)/VSMODEM.COM $(if $(SVGAPROBE_SRC),$(DOS_OUT)/SVGAPROB.COM)
 
 -include $(shell find $(DOS_OBJ) -name '*.d' 2>/dev/null)
+
+# Test tools: the key feeder with its screen captures, the vector recorder,
+# and a key echo program that tests the harness itself (tools/dos).
+DOS_TOOL_COMMON := $(DOS_PLATFORM_ASM) $(DOS_PLATFORM_SRC)
+FEEDER_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/feeder.cpp tools/dos/feeder_res.asm tools/script/keyscript.cpp)
+VECDUMP_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vecdump.cpp)
+KEYECHO_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/keyecho.cpp)
+
+$(DOS_OUT)/FEEDER.COM: $(FEEDER_OBJ) platform/dos/com.ld
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(FEEDER_OBJ)
+$(DOS_OUT)/VECDUMP.COM: $(VECDUMP_OBJ) platform/dos/com.ld
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(VECDUMP_OBJ)
+$(DOS_OUT)/KEYECHO.COM: $(KEYECHO_OBJ) platform/dos/com.ld
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(KEYECHO_OBJ)
+
+DOS_EXTRA += $(DOS_OUT)/FEEDER.COM $(DOS_OUT)/VECDUMP.COM $(DOS_OUT)/KEYECHO.COM

@@ -1,0 +1,226 @@
+// The key feeder: types a key script into the BIOS keyboard ring for the
+// program that runs after it, and records the text screen each time that
+// program waits for a key.
+//
+//   FEEDER script           parse the script, take a block of extended memory
+//                           for the captures, hook INT 1Ch and INT 16h and stay
+//                           resident
+//   FEEDER /D folder        after the program: capture the final screen, write
+//                           every capture into folder (CAPnnn.SCR, FINAL.SCR),
+//                           a summary FEEDER.TXT, and remove the resident copy
+//
+// Captures are kept in extended memory and written only by the second run,
+// outside any interrupt, so no DOS call is ever made from inside a hook and
+// the program under test keeps its conventional memory.
+#include "tools/dos/feeder.h"
+#include <string.h>
+#include "platform/dos.h"
+#include "platform/fmt.h"
+#include "tools/script/capture_format.h"
+
+extern "C" char __memory_paragraphs[];
+
+FeederState feeder_state;
+ScriptKey feeder_keys[FEEDER_MAX_KEYS];
+
+namespace {
+
+enum : uint16_t {
+    SCRIPT_MAX_BYTES = 8192,
+    PSP_ENVIRONMENT = 0x2C,
+    PSP_TAIL = 0x80,
+    COPY_CHUNK = 1024,
+    SLOT_BYTES = CAPTURE_MAX_BYTES,
+    CAPTURE_BLOCK_KB = FEEDER_CAPTURE_SLOTS * (SLOT_BYTES / 1024),
+};
+
+enum : uint8_t {
+    INT_TIMER_TICK = 0x1C,
+    INT_KEYBOARD = 0x16,
+    INT_MULTIPLEX = 0x2F,
+    XMS_ALLOCATE = 0x09,
+    XMS_FREE = 0x0A,
+    DOS_FN_KEEP = 0x31,
+};
+
+char script_text[SCRIPT_MAX_BYTES];
+char tail[128];
+uint8_t chunk[COPY_CHUNK];
+
+void say(const char* text) { dos_puts(text); }
+
+// The words of the command tail: NUL-separated in `tail`; returns their count.
+int split_tail(const char* words[], int max_words) {
+    uint8_t length = far_peek8(cpu_data_segment(), PSP_TAIL);
+    if (length > 126) length = 126;
+    far_read(cpu_data_segment(), PSP_TAIL + 1, tail, length);
+    tail[length] = 0;
+    int count = 0;
+    for (int i = 0; i < length;) {
+        while (i < length && (tail[i] == ' ' || tail[i] == '\t')) tail[i++] = 0;
+        if (i >= length) break;
+        if (count < max_words) words[count++] = &tail[i];
+        while (i < length && tail[i] != ' ' && tail[i] != '\t') ++i;
+    }
+    return count;
+}
+
+bool find_xms_driver(FarAddr& entry) {
+    Regs r{};
+    r.ax = 0x4300;
+    cpu_int(INT_MULTIPLEX, r);
+    if (r.al != 0x80) return false;
+    r = Regs{};
+    r.ax = 0x4310;
+    cpu_int(INT_MULTIPLEX, r);
+    entry = FarAddr{r.bx, r.es};
+    return true;
+}
+
+FarAddr here(void (*hook)()) { return FarAddr{(uint16_t)(uintptr_t)hook, cpu_data_segment()}; }
+
+int install(const char* script_name) {
+    int16_t handle = dos_open(script_name, DOS_OPEN_READ);
+    if (handle < 0) {
+        say("FEEDER: cannot open the key script\r\n");
+        return 1;
+    }
+    int32_t length = dos_read(handle, script_text, SCRIPT_MAX_BYTES);
+    char extra;
+    bool too_long = length == SCRIPT_MAX_BYTES && dos_read(handle, &extra, 1) > 0;
+    dos_close(handle);
+    if (length < 0 || too_long) {
+        say(too_long ? "FEEDER: the key script is too long\r\n" : "FEEDER: cannot read the key script\r\n");
+        return 1;
+    }
+    ScriptError error{};
+    int32_t keys = keyscript_parse(script_text, (uint32_t)length, feeder_keys, FEEDER_MAX_KEYS, &error);
+    if (keys < 0) {
+        out_printf("FEEDER: line %u column %u: %s\r\n", error.line, error.column, error.message);
+        return 1;
+    }
+
+    FeederState& s = feeder_state;
+    if (!find_xms_driver(s.xms_entry)) {
+        say("FEEDER: no extended memory driver\r\n");
+        return 1;
+    }
+    uint32_t result = feeder_xms((uint32_t)XMS_ALLOCATE << 8, CAPTURE_BLOCK_KB);
+    if ((result & 0xFFFF) != 1) {
+        say("FEEDER: cannot allocate extended memory for the captures\r\n");
+        return 1;
+    }
+    s.xms_handle = (uint16_t)(result >> 16);
+    s.key_count = (uint16_t)keys;
+    s.key_index = 0;
+    s.capture_count = 0;
+    s.capture_limit = FEEDER_CAPTURE_SLOTS - 1;  // the last slot is kept for the final screen
+    s.captures_lost = 0;
+    s.waiting = 0;
+    s.busy = 0;
+
+    cpu_cli();
+    s.last_key_tick = far_peek32(0x40, 0x6C);
+    s.old_int1c = dos_get_vector(INT_TIMER_TICK);
+    s.old_int16 = dos_get_vector(INT_KEYBOARD);
+    dos_set_vector(INT_TIMER_TICK, here(feeder_int1c));
+    dos_set_vector(INT_KEYBOARD, here(feeder_int16));
+    cpu_sti();
+
+    // The environment copy is not needed while resident.
+    dos_free(far_peek16(cpu_data_segment(), PSP_ENVIRONMENT));
+    Regs r{};
+    r.ah = DOS_FN_KEEP;
+    r.al = 0;
+    r.dx = (uint16_t)(uintptr_t)__memory_paragraphs;
+    cpu_int(INT_DOS, r);
+    return 1;  // not reached
+}
+
+bool write_file(const char* name, uint32_t slot_offset, uint16_t size) {
+    int16_t handle = dos_create(name, DOS_ATTR_NORMAL);
+    if (handle < 0) return false;
+    bool ok = true;
+    for (uint16_t done = 0; ok && done < size;) {
+        uint16_t n = size - done < COPY_CHUNK ? size - done : COPY_CHUNK;
+        ok = feeder_xms_read(slot_offset + done, chunk, n) == 1 && dos_write(handle, chunk, n) == n;
+        done += n;
+    }
+    return dos_close(handle) == 0 && ok;
+}
+
+int dump(const char* folder) {
+    Regs r{};
+    r.ax = FEEDER_IDENTIFY;
+    cpu_int(INT_KEYBOARD, r);
+    if (r.ax != FEEDER_IDENTIFIED) {
+        say("FEEDER: no resident feeder\r\n");
+        return 1;
+    }
+    uint16_t resident = r.es;
+    uint16_t state_offset = (uint16_t)(uintptr_t)&feeder_state;
+
+    // The final screen goes into the slot kept for it.
+    far_poke16(resident, state_offset + offsetof(FeederState, capture_limit), FEEDER_CAPTURE_SLOTS);
+    r = Regs{};
+    r.ax = FEEDER_CAPTURE_NOW;
+    r.bl = CAPTURE_END;
+    cpu_int(INT_KEYBOARD, r);
+
+    cpu_cli();
+    far_read(resident, state_offset, &feeder_state, sizeof feeder_state);
+    FeederState& s = feeder_state;
+    FarAddr int1c = dos_get_vector(INT_TIMER_TICK), int16 = dos_get_vector(INT_KEYBOARD);
+    bool unhooked = int1c.seg == resident && int16.seg == resident;
+    if (unhooked) {
+        dos_set_vector(INT_TIMER_TICK, s.old_int1c);
+        dos_set_vector(INT_KEYBOARD, s.old_int16);
+    }
+    cpu_sti();
+
+    const char* separator = (folder[0] && folder[strlen(folder) - 1] != '\\' && folder[strlen(folder) - 1] != ':') ? "\\" : "";
+    char name[96];
+    uint16_t written = 0;
+    for (uint16_t i = 0; i < s.capture_count; ++i) {
+        uint32_t offset = (uint32_t)i * SLOT_BYTES;
+        CaptureHeader h;
+        if (feeder_xms_read(offset, &h, sizeof h) != 1) break;
+        uint32_t size = CAPTURE_HEADER_SIZE + (uint32_t)h.columns * h.rows * 2;
+        if (size > SLOT_BYTES) size = SLOT_BYTES;
+        if (h.kind == CAPTURE_END)
+            str_format(name, sizeof name, "%s%sFINAL.SCR", folder, separator);
+        else
+            str_format(name, sizeof name, "%s%sCAP%03u.SCR", folder, separator, h.sequence);
+        if (write_file(name, offset, (uint16_t)size)) ++written;
+    }
+
+    str_format(name, sizeof name, "%s%sFEEDER.TXT", folder, separator);
+    int16_t handle = dos_create(name, DOS_ATTR_NORMAL);
+    if (handle >= 0) {
+        char line[128];
+        int16_t n = str_format(line, sizeof line,
+                               "keys %u of %u\r\ncaptures %u\r\nwritten %u\r\nlost %u\r\nunhooked %u\r\n",
+                               s.key_index, s.key_count, s.capture_count, written, s.captures_lost,
+                               unhooked ? 1u : 0u);
+        dos_write(handle, line, (uint16_t)n);
+        dos_close(handle);
+    }
+
+    feeder_xms((uint32_t)XMS_FREE << 8, s.xms_handle);
+    if (unhooked) dos_free(resident);
+    return written == s.capture_count ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+    const char* words[3];
+    int count = split_tail(words, 3);
+    if (count >= 1 && (strcmp(words[0], "/D") == 0 || strcmp(words[0], "/d") == 0))
+        return dump(count >= 2 ? words[1] : "");
+    if (count != 1) {
+        say("usage: FEEDER script | FEEDER /D folder\r\n");
+        return 2;
+    }
+    return install(words[0]);
+}

@@ -1,0 +1,53 @@
+// The key feeder's resident part: state shared between the C++ set-up code
+// (feeder.cpp) and the interrupt hooks (feeder_res.asm).
+//
+// The hooks find everything through this one object, at the same offsets in
+// every copy of the program, so a second run of the feeder can read the
+// resident copy's state from its segment.
+#pragma once
+#include <stddef.h>
+#include "platform/cpu.h"
+#include "tools/script/keyscript.h"
+
+enum : uint16_t {
+    FEEDER_MAX_KEYS = 512,
+    FEEDER_CAPTURE_SLOTS = 256,          // one 16 KB slot of extended memory each
+    FEEDER_IDENTIFY = 0xF1E0,            // INT 16h AX: answers FEEDER_IDENTIFIED, ES = resident segment
+    FEEDER_IDENTIFIED = 0x1EF1,
+    FEEDER_CAPTURE_NOW = 0xF1E1,         // INT 16h AX: capture the screen now, BL = kind
+};
+
+struct FeederState {
+    FarAddr old_int1c;        // 0
+    FarAddr old_int16;        // 4
+    FarAddr xms_entry;        // 8: the extended-memory driver
+    uint16_t xms_handle;      // 12: block of FEEDER_CAPTURE_SLOTS slots
+    uint16_t key_count;       // 14
+    uint16_t key_index;       // 16: next key to type
+    uint16_t capture_count;   // 18
+    uint16_t capture_limit;   // 20
+    uint16_t captures_lost;   // 22: taken while every slot was full
+    uint32_t last_key_tick;   // 24: BIOS tick count when the last key was typed
+    uint8_t waiting;          // 28: the program waits in INT 16h for a key
+    uint8_t busy;             // 29: a hook is at work
+    uint16_t reserved;        // 30
+};
+static_assert(sizeof(FeederState) == 32, "feeder_res.asm uses these offsets");
+static_assert(offsetof(FeederState, xms_handle) == 12 && offsetof(FeederState, key_count) == 14 &&
+                  offsetof(FeederState, capture_count) == 18 &&
+                  offsetof(FeederState, last_key_tick) == 24 && offsetof(FeederState, waiting) == 28,
+              "feeder_res.asm uses these offsets");
+
+extern "C" {
+extern FeederState feeder_state;
+extern ScriptKey feeder_keys[FEEDER_MAX_KEYS];
+
+// Hook entry points (far addresses in this segment).
+void feeder_int1c();
+void feeder_int16();
+
+// Call the extended-memory driver with AX and DX; returns DX:AX as it left them.
+__attribute__((regparm(0))) uint32_t feeder_xms(uint32_t ax, uint32_t dx);
+// Copy `length` (even) bytes from offset `from` of the capture block to near `to`; 1 on success.
+__attribute__((regparm(0))) uint32_t feeder_xms_read(uint32_t from, void* to, uint32_t length);
+}

@@ -1,0 +1,68 @@
+// A small program for testing the DOS harness itself: it reads keys through
+// the BIOS until ESC, printing each as its BIOS word and the ticks since the
+// previous one, then ends with the exit status given on its command line.
+//
+//   KEYECHO status        wait for each key in INT 16h AH=00h
+//   KEYECHO status /P     poll with INT 16h AH=01h, as a busy screen does
+#include <string.h>
+#include "platform/bda.h"
+#include "platform/dos.h"
+#include "platform/fmt.h"
+
+namespace {
+
+enum : uint8_t { INT_KEYBOARD = 0x16 };
+enum : uint16_t {
+    KEY_ESC_WORD = 0x011B,
+    PSP_TAIL = 0x80,
+    POLL_LIMIT_TICKS = 182,  // a polling run gives up after about 10 s without a key
+};
+enum : uint8_t { STATUS_POLL_TIMEOUT = 254 };
+
+bool key_waiting() {
+    Regs r{};
+    r.ah = 0x01;
+    cpu_int(INT_KEYBOARD, r);
+    return !(r.flags & CPU_FLAG_ZERO);
+}
+
+uint16_t read_key() {
+    Regs r{};
+    r.ah = 0x00;
+    cpu_int(INT_KEYBOARD, r);
+    return r.ax;
+}
+
+}  // namespace
+
+int main() {
+    char tail[128];
+    uint8_t length = far_peek8(cpu_data_segment(), PSP_TAIL);
+    if (length > 126) length = 126;
+    far_read(cpu_data_segment(), PSP_TAIL + 1, tail, length);
+    tail[length] = 0;
+    uint32_t status = 0;
+    const char* p = tail;
+    while (*p == ' ') ++p;
+    while (*p >= '0' && *p <= '9') status = status * 10 + (uint32_t)(*p++ - '0');
+    bool poll = strchr(tail, '/') && (strchr(tail, 'P') || strchr(tail, 'p'));
+
+    out_printf("ready\r\n");
+    uint32_t last = bda_dword(BDA_TICKS);
+    for (;;) {
+        if (poll) {
+            while (!key_waiting()) {
+                if (bda_dword(BDA_TICKS) - last > POLL_LIMIT_TICKS) {
+                    out_printf("no key\r\n");
+                    return STATUS_POLL_TIMEOUT;
+                }
+            }
+        }
+        uint16_t key = read_key();
+        uint32_t now = bda_dword(BDA_TICKS);
+        out_printf("key %04X after %lu\r\n", key, (unsigned long)(now - last));
+        last = now;
+        if (key == KEY_ESC_WORD) break;
+    }
+    return (int)(status & 0xFF);
+}
