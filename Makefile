@@ -33,7 +33,12 @@ run: host
 	@cd run && { ../build/host/vsmodem || [ $$? -eq 1 ]; }
 
 # Files the launcher finds beside it; later steps add theirs.
-run-files:
+run-files: run/vsmodem.hlp
+
+# The help file, built from its readable source.
+run/vsmodem.hlp: docs/help/vsmodem.txt docs/help/build_hlp.sh
+	@mkdir -p run
+	@sh docs/help/build_hlp.sh $< $@
 
 test: host dos
 	@sh mk/deps.sh test

@@ -64,3 +64,9 @@ $(DOS_OUT)/KEYECHO.COM: $(KEYECHO_OBJ) platform/dos/com.ld
 	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(KEYECHO_OBJ)
 
 DOS_EXTRA += $(DOS_OUT)/FEEDER.COM $(DOS_OUT)/VECDUMP.COM $(DOS_OUT)/KEYECHO.COM
+
+# The help file beside the programs, built from its readable source.
+$(DOS_OUT)/VSMODEM.HLP: docs/help/vsmodem.txt docs/help/build_hlp.sh
+	@mkdir -p $(dir $@)
+	sh docs/help/build_hlp.sh $< $@
+DOS_EXTRA += $(DOS_OUT)/VSMODEM.HLP
