@@ -1,0 +1,60 @@
+// Start-up code of vsmodem_script: the launcher's own main on the simulated
+// PC, its keys typed from a key script and its screen captured at every key
+// wait, in the files the DOS key feeder writes, so that a test can compare a
+// DOSBox run with this one.
+//
+//   vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]
+//
+// The launcher's files go to the current directory. Prints "status N" (or
+// "status none"), "keys A of B" and "captures N lost 0"; exits with 0 when
+// the program ended, 3 when it did not or a capture could not be written.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include "platform/host/sim.h"
+#include "tools/script/script_host.h"
+
+extern "C" int __real_main();
+
+namespace {
+int usage() {
+    fprintf(stderr, "usage: vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]\n");
+    return 2;
+}
+}  // namespace
+
+extern "C" int __wrap_main(int argc, char** argv) {
+    std::string keys_path, out_dir;
+    sim::MachineConfig machine;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool has_value = i + 1 < argc;
+        if (a == "--keys" && has_value) keys_path = argv[++i];
+        else if (a == "--out" && has_value) out_dir = argv[++i];
+        else if (a == "--columns" && has_value) machine.columns = (uint8_t)atoi(argv[++i]);
+        else if (a == "--rows" && has_value) machine.rows = (uint8_t)atoi(argv[++i]);
+        else if (a == "--mono") machine.monochrome = true;
+        else return usage();
+    }
+    if (out_dir.empty()) return usage();
+
+    std::vector<ScriptKey> keys;
+    std::string message;
+    if (!keys_path.empty() && !script_load(keys_path, keys, message)) {
+        fprintf(stderr, "vsmodem_script: %s\n", message.c_str());
+        return 3;
+    }
+    sim::reset(machine);
+    sim::ticks_per_read = 1;  // busy waits on the tick count end
+    ScriptOutcome outcome = script_run(keys, out_dir, [] { return __real_main(); });
+
+    if (outcome.ended) printf("status %d\n", outcome.status);
+    else printf("status none\n");
+    printf("keys %u of %zu\n", (unsigned)outcome.keys_typed, keys.size());
+    printf("captures %u lost 0\n", (unsigned)outcome.captures);
+    if (outcome.stalled) printf("stall: the program waited for a key after the last one\n");
+    for (auto& v : sim::violations) printf("simulated PC: %s\n", v.c_str());
+    if (!outcome.error.empty()) printf("error: %s\n", outcome.error.c_str());
+    return outcome.ended && outcome.error.empty() && sim::violations.empty() ? 0 : 3;
+}

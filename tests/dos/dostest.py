@@ -1,0 +1,125 @@
+"""Helpers for the end-to-end tests: run a DOS program in DOSBox through
+dosrun, or a host twin on the simulated PC, with a key script, and read back
+what the run left (status, captures, vectors, files).
+
+The DOS build's output folder comes from DOSRUN_TOOLS; every run gets its
+own temporary folder, so tests may run in parallel.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import screens  # noqa: E402
+
+DOSRUN = os.path.join(HERE, "dosrun")
+
+
+def dos_build():
+    path = os.environ.get("DOSRUN_TOOLS")
+    if not path or not os.path.isdir(path):
+        raise RuntimeError("DOSRUN_TOOLS must name the DOS build's output folder")
+    return path
+
+
+@dataclass
+class Run:
+    output: str
+    status: object = None            # int, or None when the program did not end
+    keys_typed: int = 0
+    keys_total: int = 0
+    captures: list = field(default_factory=list)   # key waits, in order
+    final: object = None             # screens.Capture after the end
+    vectors_before: dict = field(default_factory=dict)
+    vectors_after: dict = field(default_factory=dict)
+
+
+def _parse_output(text, run):
+    m = re.search(r"^status (\d+)$", text, re.M)
+    run.status = int(m.group(1)) if m else None
+    m = re.search(r"^keys (\d+) of (\d+)$", text, re.M)
+    if m:
+        run.keys_typed, run.keys_total = int(m.group(1)), int(m.group(2))
+
+
+def _load_captures(folder, run):
+    names = sorted(n for n in os.listdir(folder) if re.fullmatch(r"CAP\d{3}\.SCR", n, re.I))
+    run.captures = [screens.load(os.path.join(folder, n)) for n in names]
+    final = os.path.join(folder, "FINAL.SCR")
+    run.final = screens.load(final) if os.path.exists(final) else None
+
+
+def _vectors(path):
+    """VECDUMP's file as {vector: "SSSS:OOOO", "free": "PPPP"}."""
+    result = {}
+    if os.path.exists(path):
+        with open(path, encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        for line in lines:
+            key, _, value = line.partition(" ")
+            result["free" if key == "free" else int(key, 16)] = value
+    return result
+
+
+def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3"):
+    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`."""
+    work = tempfile.mkdtemp(prefix="dostest-")
+    try:
+        key_file = os.path.join(work, "keys.txt")
+        with open(key_file, "w") as f:
+            f.write(keys)
+        keep = os.path.join(work, "run")
+        command = [sys.executable, DOSRUN, "--tools", dos_build(), "--keys", key_file, "--keep", keep,
+                   "--timeout", str(timeout), "--machine", machine]
+        if vectors:
+            command.append("--vectors")
+        p = subprocess.run(command + [folder, program] + list(args), capture_output=True, text=True,
+                           timeout=timeout + 30)
+        run = Run(output=p.stdout + p.stderr)
+        _parse_output(p.stdout, run)
+        _load_captures(os.path.join(keep, "d"), run)
+        run.vectors_before = _vectors(os.path.join(keep, "d", "VECPRE.TXT"))
+        run.vectors_after = _vectors(os.path.join(keep, "d", "VECPOST.TXT"))
+        return run
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_host(executable, folder, keys="", timeout=60):
+    """Run a host twin (vsmodem_script and the like) in FOLDER with the key script text `keys`."""
+    work = tempfile.mkdtemp(prefix="hosttest-")
+    try:
+        key_file = os.path.join(work, "keys.txt")
+        with open(key_file, "w") as f:
+            f.write(keys)
+        out = os.path.join(work, "out")
+        os.makedirs(out)
+        p = subprocess.run([executable, "--keys", key_file, "--out", out], cwd=folder,
+                           capture_output=True, text=True, timeout=timeout)
+        run = Run(output=p.stdout + p.stderr)
+        _parse_output(p.stdout, run)
+        _load_captures(out, run)
+        return run
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def folder_with(*files):
+    """A new temporary folder holding copies of `files`; the caller removes it."""
+    folder = tempfile.mkdtemp(prefix="dosdir-")
+    for f in files:
+        shutil.copy(f, folder)
+    return folder
+
+
+def find_file(folder, name):
+    """The path of `name` in folder, letter case ignored (DOSBox makes names upper case), or None."""
+    for n in os.listdir(folder):
+        if n.lower() == name.lower():
+            return os.path.join(folder, n)
+    return None

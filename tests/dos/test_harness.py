@@ -1,0 +1,70 @@
+"""The DOSBox harness itself, run on KEYECHO.COM: keys arrive in order and at
+their time, a capture is taken once per key wait, exit statuses come back."""
+import os
+import re
+import shutil
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+import dostest
+
+
+def key_lines(capture):
+    """(word, ticks) of each "key XXXX after N" line on the screen."""
+    found = []
+    for r in range(capture.rows):
+        m = re.match(r"key ([0-9A-F]{4}) after (\d+)", capture.row_text(r))
+        if m:
+            found.append((int(m.group(1), 16), int(m.group(2))))
+    return found
+
+
+class HarnessTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = dostest.folder_with(os.path.join(dostest.dos_build(), "KEYECHO.COM"))
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_keys_arrive_in_order_with_one_capture_per_wait(self):
+        run = dostest.run_dos(self.folder, "KEYECHO.COM", "0",
+                              keys='"aB" ENTER\nWAIT 9 F1 # a timed key\nALT-X CTRL-C ESC\n')
+        expected = [0x1E61, 0x3042, 0x1C0D, 0x3B00, 0x2D00, 0x2E03, 0x011B]
+        self.assertEqual(run.status, 0, run.output)
+        self.assertEqual((run.keys_typed, run.keys_total), (7, 7))
+        self.assertEqual([w for w, _ in key_lines(run.final)], expected)
+        self.assertGreaterEqual(dict(key_lines(run.final))[0x3B00], 9)
+        # One capture per read, taken before its key: capture k shows k keys.
+        self.assertEqual(len(run.captures), len(expected))
+        for k, capture in enumerate(run.captures):
+            self.assertEqual((capture.kind, capture.sequence, capture.keys_typed), ("key wait", k, k))
+            self.assertEqual([w for w, _ in key_lines(capture)], expected[:k])
+            self.assertEqual(capture.row_text(0).rstrip(), "ready")
+        self.assertEqual((run.final.kind, run.final.keys_typed), ("end", 7))
+        self.assertEqual((run.final.columns, run.final.rows), (80, 25))
+        self.assertEqual((run.final.cursor_column, run.final.cursor_row), (0, 8))
+        self.assertEqual(run.final.attr(0, 0), 0x07)
+
+    def test_exit_status_is_reported(self):
+        statuses = [0, 1, 255]
+        with ThreadPoolExecutor(len(statuses)) as pool:
+            runs = list(pool.map(lambda s: dostest.run_dos(self.folder, "KEYECHO.COM", str(s), keys="ESC"),
+                                 statuses))
+        self.assertEqual([r.status for r in runs], statuses)
+
+    def test_timed_keys_reach_a_program_that_only_polls(self):
+        run = dostest.run_dos(self.folder, "KEYECHO.COM", "3", "/P", keys='WAIT 4 "x" WAIT 6 ESC')
+        self.assertEqual(run.status, 3, run.output)
+        keys = key_lines(run.final)
+        self.assertEqual([w for w, _ in keys], [0x2D78, 0x011B])
+        self.assertGreaterEqual(keys[1][1], 6)
+        self.assertEqual(run.captures, [])  # it never waited in a key read
+
+    def test_a_fault_in_the_script_stops_the_run(self):
+        run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", keys="ENTER\nESC BOGUS\n", timeout=10)
+        self.assertIn("line 2 column 5: unknown key name", run.output)
+        self.assertIsNone(run.status)
+
+
+if __name__ == "__main__":
+    unittest.main()
