@@ -44,5 +44,12 @@ test: host dos
 	@sh mk/deps.sh test
 	@cd build/host && ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets of the file readers, each for FUZZ_SECONDS (make test runs them briefly).
+.PHONY: fuzz
+FUZZ_SECONDS ?= 600
+fuzz:
+	@sh mk/deps.sh test
+	@sh tests/fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
 	rm -rf build
