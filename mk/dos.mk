@@ -57,7 +57,7 @@ VECDUMP_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vecdump.cpp)
 KEYECHO_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/keyecho.cpp)
 
 $(DOS_OUT)/FEEDER.COM: $(FEEDER_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(FEEDER_OBJ)
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x2800 -o $@ $(FEEDER_OBJ)
 $(DOS_OUT)/VECDUMP.COM: $(VECDUMP_OBJ) platform/dos/com.ld
 	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(VECDUMP_OBJ)
 $(DOS_OUT)/KEYECHO.COM: $(KEYECHO_OBJ) platform/dos/com.ld

@@ -60,6 +60,13 @@ class HarnessTest(unittest.TestCase):
         self.assertGreaterEqual(keys[1][1], 6)
         self.assertEqual(run.captures, [])  # it never waited in a key read
 
+    def test_a_read_after_the_last_key_ends_the_run_as_a_stall(self):
+        run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", keys='"a"', timeout=60)
+        self.assertIsNone(run.status)
+        self.assertIn("stall:", run.output)
+        self.assertEqual([c.kind for c in run.captures], ["key wait", "stall"])
+        self.assertEqual([w for w, _ in key_lines(run.captures[1])], [0x1E61])
+
     def test_a_fault_in_the_script_stops_the_run(self):
         run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", keys="ENTER\nESC BOGUS\n", timeout=10)
         self.assertIn("line 2 column 5: unknown key name", run.output)

@@ -2,23 +2,28 @@
 // program that runs after it, and records the text screen each time that
 // program waits for a key.
 //
-//   FEEDER script           parse the script, take a block of extended memory
+//   FEEDER script folder    parse the script, take a block of extended memory
 //                           for the captures, hook INT 1Ch and INT 16h and stay
 //                           resident
 //   FEEDER /D folder        after the program: capture the final screen, write
 //                           every capture into folder (CAPnnn.SCR, FINAL.SCR),
 //                           a summary FEEDER.TXT, and remove the resident copy
 //
-// Captures are kept in extended memory and written only by the second run,
-// outside any interrupt, so no DOS call is ever made from inside a hook and
-// the program under test keeps its conventional memory.
+// Captures are kept in extended memory and written by the second run,
+// outside any interrupt, and the program under test keeps its conventional
+// memory. The one exception is a stall, a key read after the script's last
+// key: the program would wait for ever, so the resident copy writes the
+// captures and STALL.TXT into folder at once, when DOS is not busy.
 #include "tools/dos/feeder.h"
 #include <string.h>
 #include "platform/dos.h"
 #include "platform/fmt.h"
+#include "platform/isr.h"
 #include "tools/script/capture_format.h"
 
-extern "C" char __memory_paragraphs[];
+// The end of .bss, rounded to a paragraph: everything above it (the start-up
+// stack, with the script text on it) is given back when going resident.
+extern "C" char __stack_bottom[];
 
 FeederState feeder_state;
 ScriptKey feeder_keys[FEEDER_MAX_KEYS];
@@ -41,11 +46,15 @@ enum : uint8_t {
     XMS_ALLOCATE = 0x09,
     XMS_FREE = 0x0A,
     DOS_FN_KEEP = 0x31,
+    DOS_FN_INDOS_ADDRESS = 0x34,
 };
 
-char script_text[SCRIPT_MAX_BYTES];
 char tail[128];
 uint8_t chunk[COPY_CHUNK];
+char out_folder[80];     // where the captures go, ending in a separator or empty
+// Kept out of the stack: the stall writer runs on a small interrupt stack.
+char file_name[96];
+char summary_line[160];
 
 void say(const char* text) { dos_puts(text); }
 
@@ -79,7 +88,22 @@ bool find_xms_driver(FarAddr& entry) {
 
 FarAddr here(void (*hook)()) { return FarAddr{(uint16_t)(uintptr_t)hook, cpu_data_segment()}; }
 
+// Remember the output folder with a separator after it.
+void set_folder(const char* folder) {
+    uint16_t n = (uint16_t)strlen(folder);
+    if (n > sizeof out_folder - 2) n = sizeof out_folder - 2;
+    memcpy(out_folder, folder, n);
+    if (n && folder[n - 1] != '\\' && folder[n - 1] != ':') out_folder[n++] = '\\';
+    out_folder[n] = 0;
+}
+
+bool write_captures(const char* summary_name);
+
+// Entered from the INT 16h hook through an interrupt entry stub.
+void write_at_stall(IntFrame&) { write_captures("STALL.TXT"); }
+
 int install(const char* script_name) {
+    char script_text[SCRIPT_MAX_BYTES];  // on the stack, which is not kept resident
     int16_t handle = dos_open(script_name, DOS_OPEN_READ);
     if (handle < 0) {
         say("FEEDER: cannot open the key script\r\n");
@@ -118,6 +142,12 @@ int install(const char* script_name) {
     s.captures_lost = 0;
     s.waiting = 0;
     s.busy = 0;
+    s.stall_written = 0;
+    s.stall_writer = isr_entry(ISR_SLOT_SPARE, write_at_stall);
+    Regs r{};
+    r.ah = DOS_FN_INDOS_ADDRESS;
+    cpu_int(INT_DOS, r);
+    s.indos = FarAddr{r.bx, r.es};
 
     cpu_cli();
     s.last_key_tick = far_peek32(0x40, 0x6C);
@@ -129,10 +159,10 @@ int install(const char* script_name) {
 
     // The environment copy is not needed while resident.
     dos_free(far_peek16(cpu_data_segment(), PSP_ENVIRONMENT));
-    Regs r{};
+    r = Regs{};
     r.ah = DOS_FN_KEEP;
     r.al = 0;
-    r.dx = (uint16_t)(uintptr_t)__memory_paragraphs;
+    r.dx = (uint16_t)(((uintptr_t)__stack_bottom + 15) / 16);
     cpu_int(INT_DOS, r);
     return 1;  // not reached
 }
@@ -147,6 +177,32 @@ bool write_file(const char* name, uint32_t slot_offset, uint16_t size) {
         done += n;
     }
     return dos_close(handle) == 0 && ok;
+}
+
+// Write every capture taken so far and then the summary file; true when all were written.
+bool write_captures(const char* summary_name) {
+    const FeederState& s = feeder_state;
+    uint16_t written = 0;
+    for (uint16_t i = 0; i < s.capture_count; ++i) {
+        uint32_t offset = (uint32_t)i * SLOT_BYTES;
+        CaptureHeader h;
+        if (feeder_xms_read(offset, &h, sizeof h) != 1) break;
+        uint32_t size = CAPTURE_HEADER_SIZE + (uint32_t)h.columns * h.rows * 2;
+        if (size > SLOT_BYTES) size = SLOT_BYTES;
+        if (h.kind == CAPTURE_END)
+            str_format(file_name, sizeof file_name, "%sFINAL.SCR", out_folder);
+        else
+            str_format(file_name, sizeof file_name, "%sCAP%03u.SCR", out_folder, h.sequence);
+        if (write_file(file_name, offset, (uint16_t)size)) ++written;
+    }
+    str_format(file_name, sizeof file_name, "%s%s", out_folder, summary_name);
+    int16_t handle = dos_create(file_name, DOS_ATTR_NORMAL);
+    if (handle < 0) return false;
+    int16_t n = str_format(summary_line, sizeof summary_line,
+                           "keys %u of %u\r\ncaptures %u\r\nwritten %u\r\nlost %u\r\n", s.key_index,
+                           s.key_count, s.capture_count, written, s.captures_lost);
+    bool ok = dos_write(handle, summary_line, (uint16_t)n) == n;
+    return dos_close(handle) == 0 && ok && written == s.capture_count;
 }
 
 int dump(const char* folder) {
@@ -177,38 +233,12 @@ int dump(const char* folder) {
         dos_set_vector(INT_KEYBOARD, s.old_int16);
     }
     cpu_sti();
+    set_folder(folder);
 
-    const char* separator = (folder[0] && folder[strlen(folder) - 1] != '\\' && folder[strlen(folder) - 1] != ':') ? "\\" : "";
-    char name[96];
-    uint16_t written = 0;
-    for (uint16_t i = 0; i < s.capture_count; ++i) {
-        uint32_t offset = (uint32_t)i * SLOT_BYTES;
-        CaptureHeader h;
-        if (feeder_xms_read(offset, &h, sizeof h) != 1) break;
-        uint32_t size = CAPTURE_HEADER_SIZE + (uint32_t)h.columns * h.rows * 2;
-        if (size > SLOT_BYTES) size = SLOT_BYTES;
-        if (h.kind == CAPTURE_END)
-            str_format(name, sizeof name, "%s%sFINAL.SCR", folder, separator);
-        else
-            str_format(name, sizeof name, "%s%sCAP%03u.SCR", folder, separator, h.sequence);
-        if (write_file(name, offset, (uint16_t)size)) ++written;
-    }
-
-    str_format(name, sizeof name, "%s%sFEEDER.TXT", folder, separator);
-    int16_t handle = dos_create(name, DOS_ATTR_NORMAL);
-    if (handle >= 0) {
-        char line[128];
-        int16_t n = str_format(line, sizeof line,
-                               "keys %u of %u\r\ncaptures %u\r\nwritten %u\r\nlost %u\r\nunhooked %u\r\n",
-                               s.key_index, s.key_count, s.capture_count, written, s.captures_lost,
-                               unhooked ? 1u : 0u);
-        dos_write(handle, line, (uint16_t)n);
-        dos_close(handle);
-    }
-
+    bool ok = write_captures("FEEDER.TXT");
     feeder_xms((uint32_t)XMS_FREE << 8, s.xms_handle);
     if (unhooked) dos_free(resident);
-    return written == s.capture_count ? 0 : 1;
+    return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -218,9 +248,10 @@ int main() {
     int count = split_tail(words, 3);
     if (count >= 1 && (strcmp(words[0], "/D") == 0 || strcmp(words[0], "/d") == 0))
         return dump(count >= 2 ? words[1] : "");
-    if (count != 1) {
-        say("usage: FEEDER script | FEEDER /D folder\r\n");
+    if (count != 2) {
+        say("usage: FEEDER script folder | FEEDER /D folder\r\n");
         return 2;
     }
+    set_folder(words[1]);
     return install(words[0]);
 }

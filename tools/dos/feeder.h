@@ -30,12 +30,16 @@ struct FeederState {
     uint32_t last_key_tick;   // 24: BIOS tick count when the last key was typed
     uint8_t waiting;          // 28: the program waits in INT 16h for a key
     uint8_t busy;             // 29: a hook is at work
-    uint16_t reserved;        // 30
+    uint8_t stall_written;    // 30: the captures were written at a stall
+    uint8_t reserved;         // 31
+    FarAddr stall_writer;     // 32: entry stub of the code that writes the captures at a stall
+    FarAddr indos;            // 36: DOS's busy flag
 };
-static_assert(sizeof(FeederState) == 32, "feeder_res.asm uses these offsets");
+static_assert(sizeof(FeederState) == 40, "feeder_res.asm uses these offsets");
 static_assert(offsetof(FeederState, xms_handle) == 12 && offsetof(FeederState, key_count) == 14 &&
                   offsetof(FeederState, capture_count) == 18 &&
-                  offsetof(FeederState, last_key_tick) == 24 && offsetof(FeederState, waiting) == 28,
+                  offsetof(FeederState, last_key_tick) == 24 && offsetof(FeederState, waiting) == 28 &&
+                  offsetof(FeederState, stall_writer) == 32 && offsetof(FeederState, indos) == 36,
               "feeder_res.asm uses these offsets");
 
 extern "C" {

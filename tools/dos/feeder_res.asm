@@ -34,6 +34,9 @@ S_LOST          equ 22
 S_LAST_TICK     equ 24
 S_WAITING       equ 28
 S_BUSY          equ 29
+S_STALL_WRITTEN equ 30
+S_STALL_WRITER  equ 32
+S_INDOS         equ 36
 
 ; ScriptKey fields
 K_KEY           equ 0
@@ -74,6 +77,8 @@ BDA_ROWS_M1     equ 84h
 KBD_RING_FIRST  equ 1Eh             ; ring bounds when the BIOS gives none
 KBD_RING_END    equ 3Eh
 
+SEG_BIOS        equ 0F000h          ; the BIOS, and DOSBox's own DOS code
+FRAME_CALLER_CS equ 4 + 32 + 2      ; past DS, ES, the 32 bytes of PUSHAD and IP
 SEG_TEXT_MONO   equ 0B000h
 SEG_TEXT_COLOUR equ 0B800h
 
@@ -180,9 +185,24 @@ feeder_int16:
         cmp     bx, [ST(S_KEY_COUNT)]
         jb      .kind
         mov     al, CAPTURE_STALL       ; no key is left to type
-.kind:  call    capture
+.kind:  push    ax
+        call    capture
+        pop     ax
         mov     byte [ST(S_WAITING)], 1
-        dec     byte [ST(S_BUSY)]
+        cmp     al, CAPTURE_STALL
+        jne     .waits
+        cmp     byte [ST(S_STALL_WRITTEN)], 0
+        jne     .waits
+        mov     bp, sp
+        cmp     word [ss:bp + FRAME_CALLER_CS], SEG_BIOS
+        jae     .waits                  ; DOS or the BIOS asked: no DOS call now
+        les     bx, [ST(S_INDOS)]
+        cmp     byte [es:bx], 0
+        jne     .waits
+        inc     byte [ST(S_STALL_WRITTEN)]
+        pushf
+        call    far [ST(S_STALL_WRITER)]
+.waits: dec     byte [ST(S_BUSY)]
 .restore:
         popad
         pop     es
