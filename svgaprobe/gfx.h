@@ -41,5 +41,8 @@ void vbe_set_display_start(uint16_t x, uint16_t y);
 // 1 when function 07h sets 0, 0 and reads it back; 0 otherwise. Prints nothing.
 int16_t vbe_display_start_works();
 
+// The first graphics screen: mode 101h set and cleared, the pattern, and the
+// texts that say what comes next.
+void probe_pattern_screen();
 // The graphics phase: save state, pattern, scroll tests, restore.
 void probe_graphics();

@@ -100,6 +100,19 @@ void virtual_screen() {
 
 }  // namespace
 
+void probe_pattern_screen() {
+    vbe_set_mode_clear(VBE_MODE_640X480X256);
+    gfx_test_pattern();
+    gfx_text(20, 20, "Function 02h - Set Super VGA video mode");
+    gfx_text(20, 40, "640 x 480 256 color graphics mode");
+    if (vbe_total_kb >= SCROLL_MEMORY_KB) {
+        gfx_text(20, 80, "Function 07h - Set/Get Display Start");
+        gfx_text(20, 100, "Press any key to perform vertical scroll test...");
+    } else {
+        gfx_text(20, 60, "Press any key to return to text mode...");
+    }
+}
+
 void probe_graphics() {
     Regs r{};
     r.dl = STATE_SIZE;
@@ -127,20 +140,10 @@ void probe_graphics() {
     out_printf("Press a key to initialise 640x480 256 color graphics\n");
     probe_pause();
 
-    vbe_set_mode_clear(VBE_MODE_640X480X256);
-    gfx_test_pattern();
-    gfx_text(20, 20, "Function 02h - Set Super VGA video mode");
-    gfx_text(20, 40, "640 x 480 256 color graphics mode");
-    bool scroll = vbe_total_kb >= SCROLL_MEMORY_KB;
-    if (scroll) {
-        gfx_text(20, 80, "Function 07h - Set/Get Display Start");
-        gfx_text(20, 100, "Press any key to perform vertical scroll test...");
-    } else {
-        gfx_text(20, 60, "Press any key to return to text mode...");
-    }
+    probe_pattern_screen();
     probe_pause();
 
-    if (scroll) {
+    if (vbe_total_kb >= SCROLL_MEMORY_KB) {
         if (!vbe_display_start_works()) {
             gfx_text(20, 140, "VBE does not support extended CRT addressing!");
             gfx_text(20, 160, "Press any key to return to text mode...");

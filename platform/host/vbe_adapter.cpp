@@ -1,5 +1,6 @@
 // The VBE adapter model of the simulated PC.
 #include "platform/host/vbe_adapter.h"
+#include <stdio.h>
 #include <string.h>
 #include <algorithm>
 #include "platform/host/pit.h"
@@ -18,6 +19,9 @@ constexpr uint16_t ROM_MODES = 0x0200;  // room for 1,000 mode numbers
 constexpr uint16_t ROM_FONT = 0x1000;
 constexpr uint16_t ROM_WINDOW_FUNCTION = 0x0080;
 constexpr uint32_t FONT_BYTES = 256 * 16;
+
+// Display memory past this is reported but not kept (reads 0, writes vanish).
+constexpr size_t MAX_BACKED_MEMORY = 64u << 20;
 
 constexpr uint16_t STATUS_OK = 0x004F;
 constexpr uint16_t STATUS_FAILED = 0x014F;
@@ -118,7 +122,7 @@ void set_mode(Regs& r) {
     status.width = m->info.XResolution;
     status.height = m->info.YResolution;
     status.start_x = status.start_y = 0;
-    if (!keep_memory) std::fill(display.begin(), display.end(), 0);
+    if (!keep_memory && adapter.mode_set_clears) std::fill(display.begin(), display.end(), 0);
     window_in();
     r.ax = STATUS_OK;
 }
@@ -336,7 +340,7 @@ Adapter default_adapter() {
 void install(const Adapter& a) {
     adapter = a;
     status = State{};
-    display.assign((size_t)a.total_memory * 65536, 0);
+    display.assign(std::min<size_t>((size_t)a.total_memory * 65536, MAX_BACKED_MEMORY), 0);
     log.clear();
     saved_block.clear();
     saved_vbe_mode = 0;
@@ -373,6 +377,11 @@ const std::vector<uint8_t>& memory() {
     return display;
 }
 
+void fill_memory(uint8_t value) {
+    std::fill(display.begin(), display.end(), value);
+    window_in();
+}
+
 std::vector<uint8_t> visible_screen(int& width, int& height) {
     window_out();
     width = status.width;
@@ -397,6 +406,69 @@ std::vector<uint8_t> virtual_screen(int& width, int& height) {
             if (o < display.size()) pixels[(size_t)y * width + x] = display[o];
         }
     return pixels;
+}
+
+// The dump: "VBED"; AX of function 00h; the 256-byte controller block; 256
+// bytes of OEM text; the number of modes, then per mode its number, the AX of
+// function 01h and its 256-byte block; AX and BX of function 04h (size);
+// 4,096 bytes of font. Numbers are 16-bit, low byte first.
+bool load_dump(const std::string& path, Adapter& a, std::vector<uint8_t>& font, std::string& error) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::vector<uint8_t> b;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
+    fclose(f);
+    size_t p = 0;
+    bool ok = true;
+    auto need = [&](size_t count) {
+        if (p + count > b.size()) ok = false;
+        return ok;
+    };
+    auto word = [&]() -> uint16_t {
+        if (!need(2)) return 0;
+        p += 2;
+        return (uint16_t)(b[p - 2] | b[p - 1] << 8);
+    };
+    if (!need(4) || memcmp(&b[0], "VBED", 4) != 0) {
+        error = path + " is not an adapter dump";
+        return false;
+    }
+    p = 4;
+    a = Adapter{};
+    a.present = word() == STATUS_OK;
+    if (!need(512)) ok = false;
+    if (ok) {
+        const uint8_t* info = &b[p];
+        memcpy(a.signature, info, 4);
+        a.version = (uint16_t)(info[4] | info[5] << 8);
+        a.capabilities = info[0x0A] | info[0x0B] << 8 | info[0x0C] << 16 | (uint32_t)info[0x0D] << 24;
+        a.total_memory = (uint16_t)(info[0x12] | info[0x13] << 8);
+        const char* oem = (const char*)&b[p + 256];
+        a.oem.assign(oem, strnlen(oem, 256));
+        p += 512;
+    }
+    uint16_t count = word();
+    for (uint16_t i = 0; ok && i < count; ++i) {
+        Mode m{};
+        m.number = word();
+        uint16_t ax = word();
+        if (!need(sizeof m.info)) break;
+        memcpy(&m.info, &b[p], sizeof m.info);
+        p += sizeof m.info;
+        if (ax != STATUS_OK) a.failing |= 1u << 1;
+        a.modes.push_back(m);
+    }
+    uint16_t state_ax = word();
+    a.state_blocks = word();
+    if (state_ax != STATUS_OK) a.failing |= 1u << 4;
+    if (ok && need(FONT_BYTES)) font.assign(b.begin() + (long)p, b.begin() + (long)p + FONT_BYTES);
+    if (!ok) error = path + " is cut short";
+    return ok;
 }
 
 std::vector<Rgb> default_palette() {

@@ -61,12 +61,13 @@ struct Adapter {
     uint16_t version = 0x0200;
     std::string oem = "Simulated SVGA";
     uint32_t capabilities = 0;
-    uint16_t total_memory = 32;          // in 64 KB units
+    uint16_t total_memory = 32;          // in 64 KB units (the model keeps at most 64 MB)
     std::vector<Mode> modes;
     uint16_t failing = 0;                // bit n set: function n returns 014Fh
     uint16_t state_blocks = 16;          // function 04h: save-state size in 64-byte blocks
     bool scan_line_fixed = false;        // function 06h leaves the logical line as it is
     uint16_t display_start_get_x_bias = 0;  // function 07h get returns x + this
+    bool mode_set_clears = true;         // function 02h clears display memory (bit 15 clear)
 };
 
 // Like a 2 MB VBE 2.0 card: the usual 256-colour, planar, direct-colour and
@@ -76,6 +77,11 @@ Adapter default_adapter();
 std::vector<Mode> standard_modes(uint16_t total_memory);
 
 void install(const Adapter& adapter);
+
+// An adapter as a dump file describes it (written by a DOS tool on another
+// machine: the controller block, OEM text, every mode's block, the
+// save-state size and the 8 x 16 font). False, with a message, on failure.
+bool load_dump(const std::string& path, Adapter& adapter, std::vector<uint8_t>& font, std::string& error);
 
 // The 8 x 16 font that AX=1130h BH=06h points to: 256 glyphs of 16 bytes.
 void set_font(const uint8_t* glyphs, size_t length);
@@ -104,6 +110,8 @@ const State& state();
 
 // All of display memory, with the window's contents written back first.
 const std::vector<uint8_t>& memory();
+// Fill all of display memory (and the window) with one value.
+void fill_memory(uint8_t value);
 // The visible screen (width x height from the display start) and the whole
 // virtual screen (pixels per line x the lines memory holds), as palette indices.
 std::vector<uint8_t> visible_screen(int& width, int& height);

@@ -28,6 +28,7 @@ const char USAGE[] =
     "  --adapter NAME   vbe2 (default: VBE 2.0, 2 MB), vbe12 (VBE 1.2, 1 MB),\n"
     "                   vbe3 (VBE 3.0, 4 MB), small (VBE 1.2, 256 KB), none (no VBE)\n"
     "  --memory KB      display memory (a multiple of 64)\n"
+    "  --adapter-dump FILE  the adapter (and font) a DOS machine's dump describes\n"
     "  --pictures DIR   write the pictures there (default: the current directory)\n"
     "  --no-pictures    write no pictures\n"
     "  --font FILE      8x16 font: PSF console font or 4096-byte dump\n"
@@ -37,6 +38,7 @@ struct Options {
     vbe_sim::Adapter adapter = vbe_sim::default_adapter();
     std::string pictures = ".";
     std::string font = font_file::DEFAULT_CONSOLE_FONT;
+    std::vector<uint8_t> dump_font;  // from --adapter-dump, unless --font follows
     bool fast = false;
 };
 
@@ -72,12 +74,20 @@ bool parse(int argc, char** argv, Options& o) {
             if (kb < 64 || kb % 64 || kb / 64 > 0xFFFF) return false;
             o.adapter.total_memory = (uint16_t)(kb / 64);
             o.adapter.modes = vbe_sim::standard_modes(o.adapter.total_memory);
+        } else if (arg == "--adapter-dump" && has_value) {
+            std::string error;
+            if (!vbe_sim::load_dump(argv[++i], o.adapter, o.dump_font, error)) {
+                fprintf(stderr, "svgaprobe: %s\n", error.c_str());
+                return false;
+            }
+            o.font.clear();
         } else if (arg == "--pictures" && has_value) {
             o.pictures = argv[++i];
         } else if (arg == "--no-pictures") {
             o.pictures.clear();
         } else if (arg == "--font" && has_value) {
             o.font = argv[++i];
+            o.dump_font.clear();
         } else if (arg == "--fast") {
             o.fast = true;
         } else {
@@ -147,9 +157,9 @@ extern "C" int __wrap_main(int argc, char** argv) {
     sim::reset();
     vbe_sim::install(options.adapter);
     pit_sim::install(options.fast ? FAST_COUNTS_PER_LATCH : 0);
-    std::vector<uint8_t> glyphs;
+    std::vector<uint8_t> glyphs = options.dump_font;
     std::string error;
-    if (!font_file::load(options.font, glyphs, error)) {
+    if (glyphs.empty() && !font_file::load(options.font, glyphs, error)) {
         fprintf(stderr, "svgaprobe: %s; drawing boxes for letters\n", error.c_str());
         glyphs = font_file::box_font();
     }
