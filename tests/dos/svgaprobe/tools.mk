@@ -1,0 +1,9 @@
+# DOS tools of the svgaprobe DOSBox tests, built with the programs' own rules:
+#   make -f tests/dos/svgaprobe/tools.mk DOS_OUT=DIR DIR/VBEDUMP.COM DIR/SVGAPROB.COM
+include mk/dos.mk
+
+VBEDUMP_SRC := $(filter-out svgaprobe/main.cpp,$(SVGAPROBE_SRC)) tests/dos/svgaprobe/vbedump.cpp
+VBEDUMP_OBJ := $(call dos_obj,$(DOS_PLATFORM_ASM) $(DOS_PLATFORM_SRC) $(VBEDUMP_SRC))
+
+$(DOS_OUT)/VBEDUMP.COM: $(VBEDUMP_OBJ) platform/dos/com.ld
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1000 -o $@ $(VBEDUMP_OBJ)
