@@ -5,7 +5,6 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "help/help.h"
-#include "platform/dos.h"
 #include "platform/fmt.h"
 
 namespace {
@@ -26,7 +25,6 @@ enum : uint8_t {
 
 constexpr char BACKSPACE = 0x08;
 constexpr char CR = 0x0D;
-constexpr char BEL = 0x07;
 constexpr char UNDERSCORE = '_';
 
 constexpr int16_t TITLE_NAME_COLUMN = 10;
@@ -74,7 +72,15 @@ constexpr const char* KEY_SCREEN[] = {
     "-- Press any key to return to viewer --",
 };
 
-void bell() { dos_write_stdout(&BEL, 1); }
+// The bell. It goes out as a teletype BEL, which scrolls the whole screen up
+// when the cursor stands below the last row (where the viewer parks it), so
+// the cursor visits the status row for the bell and is parked again.
+void bell() {
+    int16_t h = scr_height();
+    scr_gotoxy(0, (int16_t)(h - 1));
+    scr_beep();
+    scr_gotoxy(0, h);
+}
 
 int16_t clamp(int16_t value, int16_t low, int16_t high) {
     if (value > high) value = high;

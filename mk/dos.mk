@@ -52,8 +52,9 @@ DOS_PROGRAMS := $(DOS_OUT)/VSMODEM.COM $(if $(SVGAPROBE_SRC),$(DOS_OUT)/SVGAPROB
 # Test tools: the key feeder with its screen captures, the vector recorder,
 # and a key echo program that tests the harness itself (tools/dos).
 DOS_TOOL_COMMON := $(DOS_PLATFORM_ASM) $(DOS_PLATFORM_SRC)
-FEEDER_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/feeder.cpp tools/dos/feeder_res.asm tools/script/keyscript.cpp)
-VECDUMP_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vecdump.cpp)
+FEEDER_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/feeder.cpp tools/dos/feeder_res.asm \
+    tools/dos/vectors.cpp tools/script/keyscript.cpp)
+VECDUMP_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vecdump.cpp tools/dos/vectors.cpp)
 KEYECHO_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/keyecho.cpp)
 
 $(DOS_OUT)/FEEDER.COM: $(FEEDER_OBJ) platform/dos/com.ld
@@ -70,3 +71,12 @@ $(DOS_OUT)/VSMODEM.HLP: docs/help/vsmodem.txt docs/help/build_hlp.sh
 	@mkdir -p $(dir $@)
 	sh docs/help/build_hlp.sh $< $@
 DOS_EXTRA += $(DOS_OUT)/VSMODEM.HLP
+
+# The help test program: the help viewer on a file, with free memory noted
+# before and after (tools/help, tools/dos/hlptest.cpp).
+HLPTEST_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/hlptest.cpp tools/help/hlptest_run.cpp \
+    $(wildcard console/*.cpp help/*.cpp))
+$(DOS_OUT)/HLPTEST.COM: $(HLPTEST_OBJ) platform/dos/com.ld
+	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1800 -Map=$(DOS_OUT)/hlptest.map -o $@ $(HLPTEST_OBJ)
+	@echo "$@: $$(stat -c %s $@) bytes"
+DOS_EXTRA += $(DOS_OUT)/HLPTEST.COM

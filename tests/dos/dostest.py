@@ -37,8 +37,10 @@ class Run:
     keys_total: int = 0
     captures: list = field(default_factory=list)   # key waits, in order
     final: object = None             # screens.Capture after the end
-    vectors_before: dict = field(default_factory=dict)
-    vectors_after: dict = field(default_factory=dict)
+    vectors_before: dict = field(default_factory=dict)  # with vectors=True: before the run ...
+    vectors_after: dict = field(default_factory=dict)   # ... and after it, feeder gone
+    vectors_start: dict = field(default_factory=dict)   # as the program found them
+    vectors_exit: dict = field(default_factory=dict)    # as it left them, at its exit call
 
 
 def _parse_output(text, run):
@@ -87,13 +89,16 @@ def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine=
         _load_captures(os.path.join(keep, "d"), run)
         run.vectors_before = _vectors(os.path.join(keep, "d", "VECPRE.TXT"))
         run.vectors_after = _vectors(os.path.join(keep, "d", "VECPOST.TXT"))
+        run.vectors_start = _vectors(os.path.join(keep, "d", "VECSTART.TXT"))
+        run.vectors_exit = _vectors(os.path.join(keep, "d", "VECEXIT.TXT"))
         return run
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run_host(executable, folder, keys="", timeout=60):
-    """Run a host twin (vsmodem_script and the like) in FOLDER with the key script text `keys`."""
+def run_host(executable, folder, keys="", timeout=60, args=()):
+    """Run a host twin (vsmodem_script and the like) in FOLDER with the key script text `keys`
+    and the program's own arguments `args`."""
     work = tempfile.mkdtemp(prefix="hosttest-")
     try:
         key_file = os.path.join(work, "keys.txt")
@@ -101,7 +106,7 @@ def run_host(executable, folder, keys="", timeout=60):
             f.write(keys)
         out = os.path.join(work, "out")
         os.makedirs(out)
-        p = subprocess.run([executable, "--keys", key_file, "--out", out], cwd=folder,
+        p = subprocess.run([executable, "--keys", key_file, "--out", out] + list(args), cwd=folder,
                            capture_output=True, text=True, timeout=timeout)
         run = Run(output=p.stdout + p.stderr)
         _parse_output(p.stdout, run)
