@@ -44,6 +44,9 @@ class HarnessTest(unittest.TestCase):
         self.assertEqual((run.final.columns, run.final.rows), (80, 25))
         self.assertEqual((run.final.cursor_column, run.final.cursor_row), (0, 8))
         self.assertEqual(run.final.attr(0, 0), 0x07)
+        # The vectors were recorded at the exit call; this program changes none.
+        self.assertEqual(len(run.vectors_exit), 256)
+        self.assertEqual(run.vectors_exit, run.vectors_start)
 
     def test_exit_status_is_reported(self):
         statuses = [0, 1, 255]

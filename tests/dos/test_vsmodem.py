@@ -32,7 +32,7 @@ class VsmodemTest(unittest.TestCase):
 
     def test_escape_on_the_welcome_screen_writes_defaults_and_shows_the_exit_image(self):
         with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys="ESC", vectors=True)
+            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys="ESC")
             host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys="ESC")
             dos, host = dos_job.result(), host_job.result()
 
@@ -65,8 +65,11 @@ class VsmodemTest(unittest.TestCase):
         self.assertEqual((final.cursor_column, final.cursor_row), (0, 24))
         self.assertEqual((twin.cursor_column, twin.cursor_row), (0, 24))
 
+        # DOS restores INT 23h and 24h from the PSP as a program ends: what the
+        # launcher left shows only in the copy taken at its exit call.
+        self.assertTrue(dos.vectors_exit, "no vector record at the exit call")
         for vector in (0x23, 0x24):
-            self.assertEqual(dos.vectors_after[vector], dos.vectors_before[vector], f"INT {vector:02X}h")
+            self.assertEqual(dos.vectors_exit[vector], dos.vectors_start[vector], f"INT {vector:02X}h")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,9 @@
 //                           resident
 //   FEEDER /D folder        after the program: capture the final screen, write
 //                           every capture into folder (CAPnnn.SCR, FINAL.SCR),
-//                           a summary FEEDER.TXT, and remove the resident copy
+//                           the vectors the program found and left (VECSTART.TXT,
+//                           VECEXIT.TXT), a summary FEEDER.TXT, and remove the
+//                           resident copy
 //
 // Captures are kept in extended memory and written by the second run,
 // outside any interrupt, and the program under test keeps its conventional
@@ -19,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/fmt.h"
 #include "platform/isr.h"
+#include "tools/dos/vectors.h"
 #include "tools/script/capture_format.h"
 
 // The end of .bss, rounded to a paragraph: everything above it (the start-up
@@ -36,12 +39,14 @@ enum : uint16_t {
     PSP_TAIL = 0x80,
     COPY_CHUNK = 1024,
     SLOT_BYTES = CAPTURE_MAX_BYTES,
-    CAPTURE_BLOCK_KB = FEEDER_CAPTURE_SLOTS * (SLOT_BYTES / 1024),
+    CAPTURE_BLOCK_KB = (FEEDER_CAPTURE_SLOTS + 1) * (SLOT_BYTES / 1024),  // and the vector slot
+    PSP_PARENT = 0x16,
 };
 
 enum : uint8_t {
     INT_TIMER_TICK = 0x1C,
     INT_KEYBOARD = 0x16,
+    INT_DOS_SERVICES = 0x21,
     INT_MULTIPLEX = 0x2F,
     XMS_ALLOCATE = 0x09,
     XMS_FREE = 0x0A,
@@ -148,6 +153,8 @@ int install(const char* script_name) {
     r.ah = DOS_FN_INDOS_ADDRESS;
     cpu_int(INT_DOS, r);
     s.indos = FarAddr{r.bx, r.es};
+    s.shell_psp = far_peek16(cpu_data_segment(), PSP_PARENT);
+    s.exit_recorded = 0;
 
     cpu_cli();
     s.last_key_tick = far_peek32(0x40, 0x6C);
@@ -155,6 +162,10 @@ int install(const char* script_name) {
     s.old_int16 = dos_get_vector(INT_KEYBOARD);
     dos_set_vector(INT_TIMER_TICK, here(feeder_int1c));
     dos_set_vector(INT_KEYBOARD, here(feeder_int16));
+    s.old_int21 = dos_get_vector(INT_DOS_SERVICES);
+    dos_set_vector(INT_DOS_SERVICES, here(feeder_int21));
+    // The vectors as the program will find them.
+    feeder_xms_save_vectors((uint32_t)FEEDER_VECTOR_SLOT * SLOT_BYTES + FEEDER_VECTORS_AT_START);
     cpu_sti();
 
     // The environment copy is not needed while resident.
@@ -226,16 +237,28 @@ int dump(const char* folder) {
     cpu_cli();
     far_read(resident, state_offset, &feeder_state, sizeof feeder_state);
     FeederState& s = feeder_state;
-    FarAddr int1c = dos_get_vector(INT_TIMER_TICK), int16 = dos_get_vector(INT_KEYBOARD);
-    bool unhooked = int1c.seg == resident && int16.seg == resident;
+    // Unhook only when nothing has hooked these vectors after us.
+    bool unhooked = dos_get_vector(INT_TIMER_TICK).seg == resident &&
+                    dos_get_vector(INT_KEYBOARD).seg == resident &&
+                    dos_get_vector(INT_DOS_SERVICES).seg == resident;
     if (unhooked) {
         dos_set_vector(INT_TIMER_TICK, s.old_int1c);
         dos_set_vector(INT_KEYBOARD, s.old_int16);
+        dos_set_vector(INT_DOS_SERVICES, s.old_int21);
     }
     cpu_sti();
     set_folder(folder);
 
     bool ok = write_captures("FEEDER.TXT");
+    uint32_t vectors = (uint32_t)FEEDER_VECTOR_SLOT * SLOT_BYTES;
+    str_format(file_name, sizeof file_name, "%sVECSTART.TXT", out_folder);
+    ok = feeder_xms_read(vectors + FEEDER_VECTORS_AT_START, chunk, VECTOR_TABLE_BYTES) == 1 &&
+         write_vector_file(file_name, chunk, -1) && ok;
+    if (s.exit_recorded) {
+        str_format(file_name, sizeof file_name, "%sVECEXIT.TXT", out_folder);
+        ok = feeder_xms_read(vectors + FEEDER_VECTORS_AT_EXIT, chunk, VECTOR_TABLE_BYTES) == 1 &&
+             write_vector_file(file_name, chunk, -1) && ok;
+    }
     feeder_xms((uint32_t)XMS_FREE << 8, s.xms_handle);
     if (unhooked) dos_free(resident);
     return ok ? 0 : 1;

@@ -19,7 +19,7 @@ bits 16
 section .text
 
 extern feeder_state, feeder_keys
-global feeder_int1c, feeder_int16, feeder_xms, feeder_xms_read
+global feeder_int1c, feeder_int16, feeder_int21, feeder_xms, feeder_xms_read, feeder_xms_save_vectors
 
 ; FeederState fields
 S_OLD1C         equ 0
@@ -37,6 +37,9 @@ S_BUSY          equ 29
 S_STALL_WRITTEN equ 30
 S_STALL_WRITER  equ 32
 S_INDOS         equ 36
+S_OLD21         equ 40
+S_SHELL_PSP     equ 44
+S_EXIT_RECORDED equ 46
 
 ; ScriptKey fields
 K_KEY           equ 0
@@ -59,6 +62,12 @@ H_KEYS          equ 16
 HEADER_SIZE     equ 20
 SLOT_SHIFT      equ 14              ; 16 KB a slot
 SLOT_BYTES      equ 1 << SLOT_SHIFT
+VECTOR_SLOT     equ 256             ; FEEDER_VECTOR_SLOT
+VECTORS_AT_EXIT equ 1024
+VECTOR_TABLE_BYTES equ 1024
+PSP_PARENT      equ 16h
+DOS_EXIT        equ 4Ch
+DOS_GET_PSP     equ 62h
 
 ; BIOS data area
 BDA_SEG         equ 40h
@@ -232,6 +241,49 @@ feeder_int16:
         xor     ax, ax
         iret
 
+;---- INT 21h ------------------------------------------------------------------
+
+feeder_int21:
+        cmp     ah, DOS_EXIT
+        jne     .chain
+        cmp     byte [cs:ST(S_EXIT_RECORDED)], 0
+        jne     .chain
+        push    ds
+        push    es
+        pushad
+        mov     ax, cs
+        mov     ds, ax
+        cld
+        mov     ah, DOS_GET_PSP         ; through this hook to DOS: not an exit
+        int     21h
+        mov     es, bx
+        mov     ax, [es:PSP_PARENT]
+        cmp     ax, [ST(S_SHELL_PSP)]
+        jne     .restore                ; a child of the program
+        inc     byte [ST(S_EXIT_RECORDED)]
+        push    dword VECTOR_SLOT * SLOT_BYTES + VECTORS_AT_EXIT
+        call    save_vectors
+        add     sp, 4
+.restore:
+        popad
+        pop     es
+        pop     ds
+.chain: jmp     far [cs:ST(S_OLD21)]
+
+; Copy the vector table to the capture block at the offset on the stack
+; (a dword above the return address). DS = CS.
+save_vectors:
+        mov     bp, sp
+        mov     eax, [ss:bp + 2]
+        mov     [move_to_offset], eax
+        mov     ax, [ST(S_XMS_HANDLE)]
+        mov     [move_to_handle], ax
+        mov     word [move_from_handle], 0
+        mov     dword [move_from_offset], 0     ; 0000:0000
+        mov     dword [move_length], VECTOR_TABLE_BYTES
+        call    xms_move
+        ret
+
 ; Copy the header and the cells of the text screen into the next slot.
 ; AL = kind; DS = CS, ES = BIOS data area.
 capture:
@@ -341,6 +393,22 @@ feeder_xms_read:
         mov     eax, [esp + 16 + 12]
         mov     [move_length], eax
         call    xms_move
+        movzx   eax, ax
+        pop     ebp
+        pop     edi
+        pop     esi
+        pop     ebx
+        o32 ret
+
+; uint32_t feeder_xms_save_vectors(uint32_t to)
+feeder_xms_save_vectors:
+        push    ebx
+        push    esi
+        push    edi
+        push    ebp
+        push    dword [esp + 16 + 4]
+        call    save_vectors
+        add     sp, 4
         movzx   eax, ax
         pop     ebp
         pop     edi

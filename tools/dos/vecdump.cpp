@@ -1,12 +1,12 @@
 // VECDUMP file: writes every interrupt vector and the largest free memory
-// block to a text file, so a test can compare what a program left behind
-// with what it found. One line per vector, "vv ssss:oooo" in hexadecimal,
-// then "free pppp" (paragraphs).
+// block to a text file (format in vectors.h), so a test can compare the
+// machine before and after a run.
 #include "platform/dos.h"
-#include "platform/fmt.h"
+#include "tools/dos/vectors.h"
 
 namespace {
-enum : uint16_t { PSP_TAIL = 0x80, VECTOR_COUNT = 256 };
+enum : uint16_t { PSP_TAIL = 0x80 };
+uint8_t table[VECTOR_TABLE_BYTES];
 }
 
 int main() {
@@ -23,16 +23,8 @@ int main() {
         dos_puts("usage: VECDUMP file\r\n");
         return 2;
     }
-    int16_t handle = dos_create(p, DOS_ATTR_NORMAL);
-    if (handle < 0) return 1;
-    char line[32];
-    bool ok = true;
-    for (uint16_t v = 0; v < VECTOR_COUNT; ++v) {
-        int16_t n = str_format(line, sizeof line, "%02X %04X:%04X\r\n", v, far_peek16(0, v * 4 + 2),
-                               far_peek16(0, v * 4));
-        ok = ok && dos_write(handle, line, (uint16_t)n) == n;
-    }
-    int16_t n = str_format(line, sizeof line, "free %04X\r\n", dos_largest_free());
-    ok = ok && dos_write(handle, line, (uint16_t)n) == n;
-    return dos_close(handle) == 0 && ok ? 0 : 1;
+    cpu_cli();
+    far_read(0, 0, table, VECTOR_TABLE_BYTES);
+    cpu_sti();
+    return write_vector_file(p, table, dos_largest_free()) ? 0 : 1;
 }
