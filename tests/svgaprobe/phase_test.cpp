@@ -201,7 +201,7 @@ TEST_F(PhaseTest, VirtualScreenCarriesThePatternAndItsSize) {
 
 TEST_F(PhaseTest, LessThan512KbShowsOnlyThePatternScreen) {
     font = block_font();
-    only_mode_101h(4);
+    only_mode_101h(5);
     run_probe();
     ASSERT_EQ(status, -1);
     EXPECT_EQ(vbe_sim::count_calls(VBE_FN_DISPLAY_START), 0u);
@@ -246,7 +246,7 @@ TEST_F(PhaseTest, SaveStateBlockIsNeverSmallerThanAsked) {
         {0xFFFF, "Saving current video state (4194240 size buffer required)\nOut of memory\n", 1},
     };
     for (auto& c : cases) {
-        only_mode_101h(4);
+        only_mode_101h(5);
         adapter.state_blocks = c.blocks;
         run_probe();
         EXPECT_EQ(status, c.status) << c.blocks;

@@ -26,13 +26,14 @@ constexpr uint32_t FAST_COUNTS_PER_LATCH = 200;
 const char USAGE[] =
     "usage: svgaprobe [options]\n"
     "  --adapter NAME   vbe2 (default: VBE 2.0, 2 MB), vbe12 (VBE 1.2, 1 MB),\n"
-    "                   vbe3 (VBE 3.0, 4 MB), small (VBE 1.2, 256 KB), none (no VBE)\n"
+    "                   vbe3 (VBE 3.0, 4 MB), small (VBE 1.2, 320 KB), none (no VBE)\n"
     "  --memory KB      display memory (a multiple of 64)\n"
     "  --adapter-dump FILE  the adapter (and font) a DOS machine's dump describes\n"
     "  --pictures DIR   write the pictures there (default: the current directory)\n"
     "  --no-pictures    write no pictures\n"
     "  --font FILE      8x16 font: PSF console font or 4096-byte dump\n"
-    "  --fast           do not wait in real time\n";
+    "  --fast           do not wait in real time\n"
+    "  --help           this text\n";
 
 struct Options {
     vbe_sim::Adapter adapter = vbe_sim::default_adapter();
@@ -51,9 +52,9 @@ bool choose_adapter(const std::string& name, vbe_sim::Adapter& a) {
     } else if (name == "vbe3") {
         a.version = 0x0300;
         a.total_memory = 64;
-    } else if (name == "small") {
+    } else if (name == "small") {  // mode 101h fits, the scroll tests do not
         a.version = 0x0102;
-        a.total_memory = 4;
+        a.total_memory = 5;
     } else if (name == "none") {
         a.present = false;
     } else {
@@ -150,6 +151,10 @@ bool read_key(uint8_t& key) {
 
 extern "C" int __wrap_main(int argc, char** argv) {
     Options options;
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(USAGE, stdout);
+        return 0;
+    }
     if (!parse(argc, argv, options)) {
         fputs(USAGE, stderr);
         return 2;
