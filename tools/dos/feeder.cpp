@@ -18,6 +18,7 @@
 // captures and STALL.TXT into folder at once, when DOS is not busy.
 #include "tools/dos/feeder.h"
 #include <string.h>
+#include "platform/bda.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
 #include "platform/isr.h"
@@ -157,7 +158,7 @@ int install(const char* script_name) {
     s.exit_recorded = 0;
 
     cpu_cli();
-    s.last_key_tick = far_peek32(0x40, 0x6C);
+    s.last_key_tick = bda_dword(BDA_TICKS);
     s.old_int1c = dos_get_vector(INT_TIMER_TICK);
     s.old_int16 = dos_get_vector(INT_KEYBOARD);
     dos_set_vector(INT_TIMER_TICK, here(feeder_int1c));
@@ -259,8 +260,12 @@ int dump(const char* folder) {
         ok = feeder_xms_read(vectors + FEEDER_VECTORS_AT_EXIT, chunk, VECTOR_TABLE_BYTES) == 1 &&
              write_vector_file(file_name, chunk, -1) && ok;
     }
-    feeder_xms((uint32_t)XMS_FREE << 8, s.xms_handle);
-    if (unhooked) dos_free(resident);
+    // Still hooked behind another program's handler: the resident copy stays
+    // and keeps its extended memory.
+    if (unhooked) {
+        feeder_xms((uint32_t)XMS_FREE << 8, s.xms_handle);
+        dos_free(resident);
+    }
     return ok ? 0 : 1;
 }
 
