@@ -31,7 +31,6 @@ State status;
 std::vector<uint8_t> display;  // all of display memory
 std::vector<Call> log;
 std::vector<uint8_t> saved_block;
-uint16_t saved_vbe_mode;
 
 uint32_t window_base() {
     const Mode* m = nullptr;
@@ -138,7 +137,6 @@ void save_restore(Regs& r) {
         saved_block.assign(bytes, 0);
         for (uint32_t i = 0; i < bytes; ++i) saved_block[i] = (uint8_t)(0x5A + i * 7 + status.vbe_mode);
         for (uint32_t i = 0; i < bytes && at + i < sim::MEMORY_SIZE; ++i) sim::memory[at + i] = saved_block[i];
-        saved_vbe_mode = status.vbe_mode;
         status.saved_bytes = bytes;
         ++status.saves;
         break;
@@ -343,7 +341,6 @@ void install(const Adapter& a) {
     display.assign(std::min<size_t>((size_t)a.total_memory * 65536, MAX_BACKED_MEMORY), 0);
     log.clear();
     saved_block.clear();
-    saved_vbe_mode = 0;
     uint8_t* oem = sim::at(SEG_VIDEO_ROM, ROM_OEM);
     size_t n = std::min<size_t>(a.oem.size(), ROM_MODES - ROM_OEM - 1);
     memcpy(oem, a.oem.data(), n);

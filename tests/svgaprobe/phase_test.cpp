@@ -129,9 +129,8 @@ TEST_F(PhaseTest, VerticalScrollRunsOverTheMemoryBelowThePage) {
         std::vector<Start> down = c.down ? column(0, 0, c.down - 1) : std::vector<Start>{};
         std::vector<Start> up = column(0, c.down ? c.down - 1 : 0, 0);
         EXPECT_EQ(runs[1], down) << c.memory << " units, " << c.bytes_per_line << " bytes a line";
-        EXPECT_EQ(runs[2].size() >= up.size() ? std::vector<Start>(runs[2].begin(), runs[2].begin() + (long)up.size())
-                                              : runs[2],
-                  up);
+        ASSERT_GE(runs[2].size(), up.size());  // the pan follows
+        EXPECT_EQ(std::vector<Start>(runs[2].begin(), runs[2].begin() + (long)up.size()), up);
     }
 }
 
