@@ -19,9 +19,17 @@ const char* FILE_NAME = "fuzz.hlp";
     abort();
 }
 
+char directory[] = "/tmp/fuzz-help-XXXXXX";
+
+void remove_own_directory() {
+    unlink(FILE_NAME);
+    rmdir(directory);
+}
+
 bool enter_own_directory() {
-    char pattern[] = "/tmp/fuzz-help-XXXXXX";
-    return mkdtemp(pattern) && chdir(pattern) == 0;
+    if (!mkdtemp(directory) || chdir(directory) != 0) return false;
+    atexit(remove_own_directory);
+    return true;
 }
 
 }  // namespace
