@@ -15,6 +15,7 @@ enum : uint8_t {
     INT_VIDEO = 0x10,
     VIDEO_SET_MODE = 0x00,
     VIDEO_SET_CURSOR = 0x02,
+    VIDEO_GET_CURSOR = 0x03,
     VIDEO_SCROLL_UP = 0x06,
     VIDEO_SCROLL_DOWN = 0x07,
     VIDEO_WRITE_CHAR_ATTR = 0x09,
@@ -232,9 +233,19 @@ void scr_scroll_down(int16_t column, int16_t row, int16_t width, int16_t height)
 }
 
 void scr_beep() {
+    // A teletype BEL with the cursor parked below the last row makes some
+    // video BIOSes scroll the whole screen up first; the bell is sounded with
+    // the cursor on the screen and the cursor is parked again afterwards.
+    Regs where{};
+    where.ah = VIDEO_GET_CURSOR;
+    where.bh = 0;
+    cpu_int(INT_VIDEO, where);
+    bool parked = where.dl >= screen.columns || where.dh >= screen.rows;
+    if (parked) scr_gotoxy(0, (int16_t)(screen.rows - 1));
     Regs r{};
     r.ah = VIDEO_TELETYPE;
     r.al = BEL;
     r.bl = 0x07;
     cpu_int(INT_VIDEO, r);
+    if (parked) scr_gotoxy(where.dl, where.dh);
 }

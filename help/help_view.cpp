@@ -72,16 +72,6 @@ constexpr const char* KEY_SCREEN[] = {
     "-- Press any key to return to viewer --",
 };
 
-// The bell. It goes out as a teletype BEL, which scrolls the whole screen up
-// when the cursor stands below the last row (where the viewer parks it), so
-// the cursor visits the status row for the bell and is parked again.
-void bell() {
-    int16_t h = scr_height();
-    scr_gotoxy(0, (int16_t)(h - 1));
-    scr_beep();
-    scr_gotoxy(0, h);
-}
-
 int16_t clamp(int16_t value, int16_t low, int16_t high) {
     if (value > high) value = high;
     if (value < low) value = low;
@@ -195,7 +185,7 @@ int16_t help_browse(const char* name) {
         case KEY_END: top = last; break;
         case KEY_DOWN: top = (int16_t)(top + 1 > last ? last : top + 1); break;
         case KEY_PGDN: top = (int16_t)(top + page > last ? last : top + page); break;
-        default: bell(); break;
+        default: scr_beep(); break;
         }
         if (top == previous) continue;
         help_draw_page(top);
@@ -253,7 +243,7 @@ int16_t help_select_topic(int16_t top) {
         case KEY_UP: s = clamp((int16_t)(s - 1), 0, s); break;
         case KEY_END: s = (int16_t)(count - 1); break;
         case KEY_DOWN: s = (int16_t)(s + 1 > count - 1 ? count - 1 : s + 1); break;
-        default: bell(); continue;
+        default: scr_beep(); continue;
         }
         if (s < f) f = s;
         if (s >= f + SELECT_ROWS) f = (int16_t)(s - (SELECT_ROWS - 1));

@@ -66,6 +66,8 @@ void reset(const MachineConfig& config) {
     bda[BDA_KBD_HEAD] = BDA_KBD_BUFFER;
     bda[BDA_KBD_TAIL] = BDA_KBD_BUFFER;
     bda[BDA_VIDEO_MODE] = config.monochrome ? 7 : config.video_mode;
+    bda[BDA_CURSOR_SHAPE] = config.monochrome ? 0x0C : 0x07;  // an underline cursor
+    bda[BDA_CURSOR_SHAPE + 1] = config.monochrome ? 0x0B : 0x06;
     set_text_geometry(config.columns, config.rows);
     typed.clear();
     on_key_wait = nullptr;

@@ -88,10 +88,13 @@ static void ring_bell() {
 
 void teletype(uint8_t ch) {
     int c = cursor_column(), r = cursor_row();
-    if (c >= columns() || r >= rows()) {  // a parked cursor: DOS output starts on the screen
-        c = 0;
+    // With the cursor parked below the last row the teletype scrolls the
+    // screen up first, whatever the character, as DOSBox's video BIOS does.
+    if (r >= rows()) {
+        scroll_window(true, 1, 0x07, 0, 0, columns() - 1, rows() - 1);
         r = rows() - 1;
     }
+    if (c >= columns()) c = 0;
     switch (ch) {
     case 7: ring_bell(); return;
     case 8: if (c > 0) --c; break;
@@ -134,12 +137,16 @@ void bios_video(Regs& r) {
     if (int10_extension && int10_extension(r)) return;
     switch (r.ah) {
     case 0x00: set_mode(r.al); break;
-    case 0x01: break;  // cursor shape
+    case 0x01:  // cursor shape: start and end scan lines
+        memory[linear(SEG_BDA, BDA_CURSOR_SHAPE)] = r.cl;
+        memory[linear(SEG_BDA, BDA_CURSOR_SHAPE + 1)] = r.ch;
+        break;
     case 0x02: set_cursor(r.dl, r.dh); break;
     case 0x03:
         r.dl = (uint8_t)cursor_column();
         r.dh = (uint8_t)cursor_row();
-        r.cx = 0x0607;
+        r.cl = memory[linear(SEG_BDA, BDA_CURSOR_SHAPE)];
+        r.ch = memory[linear(SEG_BDA, BDA_CURSOR_SHAPE + 1)];
         break;
     case 0x06:
     case 0x07:

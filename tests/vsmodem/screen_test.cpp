@@ -187,11 +187,16 @@ TEST_F(ScreenTest, FontKindChangesTheRowCount) {
     EXPECT_EQ(2, sim::mode_sets) << "the row count differs from the one found";
 }
 
-TEST_F(ScreenTest, BellThroughTheBios) {
+TEST_F(ScreenTest, BellLeavesTheScreenAndTheParkedCursorAlone) {
     ASSERT_EQ(1, scr_init(1, -1, -1));
+    for (int r = 0; r < 25; ++r) scr_puts(0, r, std::to_string(r).c_str());
+    ScreenShot before = ScreenShot::take();
     scr_beep();
     EXPECT_EQ(1, sim::bell_count);
-    EXPECT_FALSE(sim::cursor_visible()) << "the bell draws nothing";
+    ScreenShot after = ScreenShot::take();
+    EXPECT_EQ(before.chars, after.chars) << "a teletype with the cursor below the screen would scroll it";
+    EXPECT_EQ(80, after.cursor_column);
+    EXPECT_EQ(25, after.cursor_row);
 }
 
 }  // namespace
