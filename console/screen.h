@@ -23,6 +23,26 @@ struct ScreenState {
 
 extern ScreenState screen;
 
+// The 16 PC text colours, as scr_set_color takes them.
+enum : int16_t {
+    COLOUR_BLACK = 0,
+    COLOUR_BLUE = 1,
+    COLOUR_GREEN = 2,
+    COLOUR_CYAN = 3,
+    COLOUR_RED = 4,
+    COLOUR_MAGENTA = 5,
+    COLOUR_BROWN = 6,
+    COLOUR_LIGHT_GREY = 7,
+    COLOUR_DARK_GREY = 8,
+    COLOUR_LIGHT_BLUE = 9,
+    COLOUR_LIGHT_GREEN = 10,
+    COLOUR_LIGHT_CYAN = 11,
+    COLOUR_LIGHT_RED = 12,
+    COLOUR_LIGHT_MAGENTA = 13,
+    COLOUR_YELLOW = 14,
+    COLOUR_WHITE = 15,
+};
+
 enum : int16_t {
     SCR_MIN_COLUMNS = 60,
     SCR_MIN_ROWS = 10,

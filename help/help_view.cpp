@@ -9,14 +9,6 @@
 
 namespace {
 
-enum : int16_t {
-    BLACK = 0,
-    BLUE = 1,
-    LIGHT_GREY = 7,
-    LIGHT_CYAN = 11,
-    WHITE = 15,
-};
-
 enum : uint8_t {
     CELL_PLAIN = 0,
     CELL_BOLD = 1,
@@ -119,9 +111,9 @@ void draw_body_row(int16_t row, const char* line) {
     scr_puts(0, row, text);
     for (int16_t i = 0; i < shown; ++i) {
         if (mark[i] == CELL_PLAIN) continue;
-        scr_set_color(mark[i] == CELL_BOLD ? WHITE : LIGHT_CYAN, BLUE);
+        scr_set_color(mark[i] == CELL_BOLD ? COLOUR_WHITE : COLOUR_LIGHT_CYAN, COLOUR_BLUE);
         scr_putc(i, row, (uint8_t)text[i]);
-        scr_set_color(LIGHT_GREY, BLUE);
+        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
     }
 }
 
@@ -148,13 +140,13 @@ int16_t help_browse(const char* name) {
     int16_t page = (int16_t)(h - 3);
     int16_t last = (int16_t)(help_line_count - 1);
     scr_gotoxy(0, h);
-    scr_set_color(BLACK, LIGHT_GREY);
+    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
     scr_fill(0, 0, scr_width(), 1);
     scr_puts(0, 0, "Viewing:");
     scr_puts(TITLE_NAME_COLUMN, 0, name);
     int16_t top = 0;
     draw_status(top);
-    scr_set_color(LIGHT_GREY, BLUE);
+    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
     help_draw_page(top);
     bool first_pass = true;
     for (;;) {
@@ -189,9 +181,9 @@ int16_t help_browse(const char* name) {
         }
         if (top == previous) continue;
         help_draw_page(top);
-        scr_set_color(BLACK, LIGHT_GREY);
+        scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
         draw_status(top);
-        scr_set_color(LIGHT_GREY, BLUE);
+        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
     }
 }
 
@@ -200,7 +192,7 @@ void help_draw_page(int16_t top) {
     char line[HELP_LINE_SIZE];
     for (int16_t r = 0; r <= scr_height() - 3; ++r) {
         int16_t row = (int16_t)(r + 1);
-        scr_set_color(LIGHT_GREY, BLUE);
+        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
         scr_fill(0, row, w, 1);
         int32_t k = (int32_t)top + r;
         if (k >= help_line_count) continue;
@@ -211,7 +203,7 @@ void help_draw_page(int16_t top) {
 
 int16_t help_select_topic(int16_t top) {
     int16_t w = scr_width(), h = scr_height();
-    scr_set_color(LIGHT_GREY, BLUE);
+    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
     scr_fill(0, 1, w, (int16_t)(h - 1));
     if (help_topic_count == 0) {
         scr_center((int16_t)(h / 2), "This file contains no topics list");
@@ -219,9 +211,9 @@ int16_t help_select_topic(int16_t top) {
         kbd_getkey();
         return -1;
     }
-    scr_set_color(WHITE, BLUE);
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
     scr_center(SELECT_HEADING_ROW, "SELECT TOPIC");
-    scr_set_color(LIGHT_GREY, BLUE);
+    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
     for (int16_t i = 0; i < 3; ++i) scr_center((int16_t)(SELECT_HELP_ROW + i), SELECT_HELP[i]);
 
     int16_t count = help_topic_count;
@@ -262,9 +254,9 @@ void help_draw_topic_rows(int16_t first, int16_t topic, HelpRowsMode mode) {
         int16_t t = (int16_t)(first + i);
         if (mode != HELP_ROWS_ALL && t != topic) continue;
         int16_t row = (int16_t)(SELECT_FIRST_ROW + i);
-        scr_set_color(LIGHT_GREY, BLUE);
+        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
         scr_fill(0, row, w, 1);
-        scr_set_color(BLACK, LIGHT_GREY);
+        scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
         scr_fill(BAR_MARGIN, row, (int16_t)(w - 2 * BAR_MARGIN), 1);
         if (t < help_topic_count) scr_puts(BAR_TITLE_COLUMN, row, help_topics[t].title);
         if (t == topic && mode != HELP_ROW_PLAIN) {
@@ -272,7 +264,7 @@ void help_draw_topic_rows(int16_t first, int16_t topic, HelpRowsMode mode) {
             scr_putc((int16_t)(w - 1 - BAR_MARGIN), row, MARK_RIGHT);
         }
     }
-    scr_set_color(LIGHT_GREY, BLUE);
+    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
 }
 
 int16_t help_key_screen() {

@@ -18,14 +18,6 @@ enum : int16_t {
     WELCOME_TEXT_INDENT = 3,
 };
 
-// Colours (foreground, background).
-enum : int16_t {
-    BLACK = 0,
-    BLUE = 1,
-    LIGHT_GREY = 7,
-    WHITE = 15,
-};
-
 // The welcome texts: row below the box's top, and whether the text is
 // centred on the screen or starts WELCOME_TEXT_INDENT columns into the box.
 struct WelcomeLine {
@@ -54,7 +46,7 @@ int16_t app_init() {
         dos_puts("\nFailed initializing video display.\n\n");
         return 0;
     }
-    scr_set_color(WHITE, BLUE);
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
     scr_clear();
     guards_install();
     return 1;
@@ -62,9 +54,9 @@ int16_t app_init() {
 
 void draw_title() {
     int16_t columns = scr_width(), rows = scr_height();
-    scr_set_color(WHITE, BLUE);
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
     scr_clear();
-    scr_set_color(BLACK, LIGHT_GREY);
+    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
     scr_fill(0, 0, columns, 2);
     scr_center(0, TITLE_BANNER);
     scr_center(1, TITLE_SUBTITLE);
@@ -82,7 +74,7 @@ int16_t welcome_screen() {
     if (y < 0) y = 0;
 
     draw_title();
-    scr_set_color(BLACK, LIGHT_GREY);
+    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
     scr_fill(x, y, WELCOME_WIDTH, WELCOME_HEIGHT);
     for (const WelcomeLine& line : WELCOME_LINES) {
         if (line.centred) scr_center(y + line.row, line.text);
@@ -98,7 +90,7 @@ int16_t welcome_screen() {
 void app_shutdown() {
     cfg_save();
     guards_remove();
-    scr_set_color(LIGHT_GREY, BLACK);
+    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLACK);
     scr_clear();
     for (int16_t i = 0; i < EXIT_IMAGE_ROWS; ++i) {
         for (int16_t j = 0; j < EXIT_IMAGE_COLUMNS; ++j) {

@@ -125,3 +125,14 @@ ScriptOutcome script_run(const std::vector<ScriptKey>& keys, const std::string& 
     save(CAPTURE_END, out_dir + "/FINAL.SCR");
     return outcome;
 }
+
+int script_report(const ScriptOutcome& outcome, size_t keys_in_script) {
+    if (outcome.ended) printf("status %d\n", outcome.status);
+    else printf("status none\n");
+    printf("keys %u of %zu\n", (unsigned)outcome.keys_typed, keys_in_script);
+    printf("captures %u lost 0\n", (unsigned)outcome.captures);
+    if (outcome.stalled) printf("stall: the program waited for a key after the last one\n");
+    for (auto& v : sim::violations) printf("simulated PC: %s\n", v.c_str());
+    if (!outcome.error.empty()) printf("error: %s\n", outcome.error.c_str());
+    return outcome.ended && outcome.error.empty() && sim::violations.empty() ? 0 : 3;
+}

@@ -43,3 +43,8 @@ bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // that ends through DOS gives the status it passed.
 ScriptOutcome script_run(const std::vector<ScriptKey>& keys, const std::string& out_dir,
                          const std::function<int()>& program);
+
+// Print the outcome as dosrun does ("status N", "keys A of B", "captures N
+// lost 0", then any stall, simulated-PC violation or error) and return the
+// exit code of a twin: 0 when the program ended cleanly, 3 otherwise.
+int script_report(const ScriptOutcome& outcome, size_t keys_in_script);

@@ -49,12 +49,5 @@ extern "C" int __wrap_main(int argc, char** argv) {
     sim::ticks_per_read = 1;  // busy waits on the tick count end
     ScriptOutcome outcome = script_run(keys, out_dir, [] { return __real_main(); });
 
-    if (outcome.ended) printf("status %d\n", outcome.status);
-    else printf("status none\n");
-    printf("keys %u of %zu\n", (unsigned)outcome.keys_typed, keys.size());
-    printf("captures %u lost 0\n", (unsigned)outcome.captures);
-    if (outcome.stalled) printf("stall: the program waited for a key after the last one\n");
-    for (auto& v : sim::violations) printf("simulated PC: %s\n", v.c_str());
-    if (!outcome.error.empty()) printf("error: %s\n", outcome.error.c_str());
-    return outcome.ended && outcome.error.empty() && sim::violations.empty() ? 0 : 3;
+    return script_report(outcome, keys.size());
 }
