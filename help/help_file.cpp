@@ -162,7 +162,7 @@ void help_line_text(int16_t k, char* buffer) { heap_far_read_string(line_block(k
 
 int16_t help_error_box(const char* message, const char* detail) {
     int16_t w = scr_width(), h = scr_height();
-    scr_set_color(0, 7);
+    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
     scr_fill((int16_t)(w / 2 - ERROR_BOX_WIDTH / 2), (int16_t)(h / 2 - 2), ERROR_BOX_WIDTH, ERROR_BOX_HEIGHT);
     scr_center((int16_t)(h / 2 - 2), "ERROR");
     char text[ERROR_TEXT_SIZE];
