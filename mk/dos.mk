@@ -36,13 +36,16 @@ $(DOS_OBJ)/%.o: %.asm
 	@mkdir -p $(dir $@)
 	$(DOS_NASM) $< -o $@
 
-# STACK_SIZE: bytes of stack above .bss.
+# Link an ELF image (so that unused sections can be dropped), keep its map
+# beside it, and cut the .COM file out of it.
+# $(call dos_link,STACK_SIZE,OBJECTS); STACK_SIZE: bytes of stack above .bss.
+dos_link = ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=$(1) -Map=$@.map -o $@.elf $(2) && objcopy -O binary $@.elf $@
 $(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1800 -Map=$(DOS_OUT)/vsmodem.map -o $@ $(VSMODEM_OBJ)
+	$(call dos_link,0x1800,$(VSMODEM_OBJ))
 	@echo "$@: $$(stat -c %s $@) bytes"
 
 $(DOS_OUT)/SVGAPROB.COM: $(SVGAPROBE_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1000 -Map=$(DOS_OUT)/svgaprob.map -o $@ $(SVGAPROBE_OBJ)
+	$(call dos_link,0x1000,$(SVGAPROBE_OBJ))
 	@echo "$@: $$(stat -c %s $@) bytes"
 
 DOS_PROGRAMS := $(DOS_OUT)/VSMODEM.COM $(if $(SVGAPROBE_SRC),$(DOS_OUT)/SVGAPROB.COM)
@@ -58,11 +61,11 @@ VECDUMP_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vecdump.cpp tools/dos
 KEYECHO_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/keyecho.cpp)
 
 $(DOS_OUT)/FEEDER.COM: $(FEEDER_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x2800 -o $@ $(FEEDER_OBJ)
+	$(call dos_link,0x2800,$(FEEDER_OBJ))
 $(DOS_OUT)/VECDUMP.COM: $(VECDUMP_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(VECDUMP_OBJ)
+	$(call dos_link,0x800,$(VECDUMP_OBJ))
 $(DOS_OUT)/KEYECHO.COM: $(KEYECHO_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x800 -o $@ $(KEYECHO_OBJ)
+	$(call dos_link,0x800,$(KEYECHO_OBJ))
 
 DOS_EXTRA += $(DOS_OUT)/FEEDER.COM $(DOS_OUT)/VECDUMP.COM $(DOS_OUT)/KEYECHO.COM
 
@@ -77,6 +80,6 @@ DOS_EXTRA += $(DOS_OUT)/VSMODEM.HLP
 HLPTEST_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/hlptest.cpp tools/help/hlptest_run.cpp \
     $(wildcard console/*.cpp help/*.cpp))
 $(DOS_OUT)/HLPTEST.COM: $(HLPTEST_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1800 -Map=$(DOS_OUT)/hlptest.map -o $@ $(HLPTEST_OBJ)
+	$(call dos_link,0x1800,$(HLPTEST_OBJ))
 	@echo "$@: $$(stat -c %s $@) bytes"
 DOS_EXTRA += $(DOS_OUT)/HLPTEST.COM

@@ -1,7 +1,9 @@
 /* Layout of a .COM program: code, constants, data, .bss and stack in one
    64 KB segment after the 256-byte PSP. The build fails when they outgrow
-   it. STACK_SIZE is given on the linker command line with --defsym. */
-OUTPUT_FORMAT(binary)
+   it. STACK_SIZE is given on the linker command line with --defsym. The
+   linker writes an ELF image, from which objcopy takes the file's bytes
+   (from 0100h up to the end of .data). */
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 SECTIONS

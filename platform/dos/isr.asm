@@ -10,7 +10,7 @@
 ; unless the body enables them, which it must not do.
 
 bits 16
-section .text
+section .text.isr progbits alloc exec
 
 ; Offsets of the fields of struct IntFrame.
 F_EAX   equ 0
@@ -84,7 +84,7 @@ STUB 3
 
 isr_stub_table: dw isr_stub_0, isr_stub_1, isr_stub_2, isr_stub_3
 
-section .bss
+section .bss.isr nobits alloc write
 alignb 4
 isr_body_table: resd 4
 %macro SLOT_DATA 1

@@ -6,4 +6,4 @@ VBEDUMP_SRC := $(filter-out svgaprobe/main.cpp,$(SVGAPROBE_SRC)) tests/dos/svgap
 VBEDUMP_OBJ := $(call dos_obj,$(DOS_PLATFORM_ASM) $(DOS_PLATFORM_SRC) $(VBEDUMP_SRC))
 
 $(DOS_OUT)/VBEDUMP.COM: $(VBEDUMP_OBJ) platform/dos/com.ld
-	ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=0x1000 -o $@ $(VBEDUMP_OBJ)
+	$(call dos_link,0x1000,$(VBEDUMP_OBJ))
