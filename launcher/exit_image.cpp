@@ -32,13 +32,11 @@ constexpr Text TEXTS[] = {
     {7, CENTRED, ATTR_BOX, "Thank you for flying with VSMODEM. See you in the arena!"},
     {12, 8, ATTR_HEADING, "Quick reference"},
     {14, 8, ATTR_KEY, "VSMODEM"},
-    {14, 22, ATTR_PLAIN, "settings, telephone directory, dial or answer a call"},
-    {15, 8, ATTR_KEY, "F1"},
-    {15, 22, ATTR_PLAIN, "help on the settings form and in the directory"},
-    {16, 8, ATTR_KEY, "F10"},
-    {16, 22, ATTR_PLAIN, "start a modem session from any row of the form"},
-    {17, 8, ATTR_KEY, "ESC"},
-    {17, 22, ATTR_PLAIN, "leave a screen; on the form, leave VSMODEM"},
+    {14, 22, ATTR_PLAIN, "starts a two-player game of Vector Siege over a modem"},
+    {15, 8, ATTR_KEY, "VSIEGE"},
+    {15, 22, ATTR_PLAIN, "plays Vector Siege on this computer"},
+    {16, 8, ATTR_KEY, "VSMODEM.CFG"},
+    {16, 22, ATTR_PLAIN, "the modem settings and the telephone directory"},
     {20, CENTRED, ATTR_PLAIN, "Copyright (C) 1995 Siegeworks Interactive. All rights reserved."},
 };
 
