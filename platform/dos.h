@@ -48,6 +48,10 @@ uint16_t dos_alloc(uint16_t paragraphs);                   // segment, or 0
 int16_t dos_free(uint16_t segment);                        // 0, or -1
 uint16_t dos_largest_free();                               // largest block DOS could give
 
+// The program's command tail (the text after its name, without the CR) into
+// buffer, at most size - 1 bytes and a NUL; returns the length copied.
+uint16_t dos_command_tail(char* buffer, uint16_t size);
+
 FarAddr dos_get_vector(uint8_t vector);
 void dos_set_vector(uint8_t vector, FarAddr handler);
 

@@ -22,8 +22,11 @@ enum : uint8_t {
     DOS_FN_ALLOC = 0x48,
     DOS_FN_FREE = 0x49,
     DOS_FN_RENAME = 0x56,
+    DOS_FN_GET_PSP = 0x62,
     DOS_FN_COMMIT = 0x68,
 };
+
+enum : uint16_t { PSP_TAIL = 0x80 };  // length byte, then the text and a CR
 
 uint16_t name_length(const char* name) { return (uint16_t)(strlen(name) + 1); }
 
@@ -138,6 +141,17 @@ uint16_t dos_largest_free() {
         return 0xFFFF;
     }
     return r.bx;
+}
+
+uint16_t dos_command_tail(char* buffer, uint16_t size) {
+    Regs r{};
+    r.ah = DOS_FN_GET_PSP;
+    cpu_int(INT_DOS, r);
+    uint16_t length = far_peek8(r.bx, PSP_TAIL);
+    if (length > size - 1) length = (uint16_t)(size - 1);
+    far_read(r.bx, PSP_TAIL + 1, buffer, length);
+    buffer[length] = '\0';
+    return length;
 }
 
 FarAddr dos_get_vector(uint8_t vector) {

@@ -37,7 +37,6 @@ namespace {
 enum : uint16_t {
     SCRIPT_MAX_BYTES = 8192,
     PSP_ENVIRONMENT = 0x2C,
-    PSP_TAIL = 0x80,
     COPY_CHUNK = 1024,
     SLOT_BYTES = CAPTURE_MAX_BYTES,
     CAPTURE_BLOCK_KB = (FEEDER_CAPTURE_SLOTS + 1) * (SLOT_BYTES / 1024),  // and the vector slot
@@ -66,10 +65,7 @@ void say(const char* text) { dos_puts(text); }
 
 // The words of the command tail: NUL-separated in `tail`; returns their count.
 int split_tail(const char* words[], int max_words) {
-    uint8_t length = far_peek8(cpu_data_segment(), PSP_TAIL);
-    if (length > 126) length = 126;
-    far_read(cpu_data_segment(), PSP_TAIL + 1, tail, length);
-    tail[length] = 0;
+    int length = dos_command_tail(tail, 127);
     int count = 0;
     for (int i = 0; i < length;) {
         while (i < length && (tail[i] == ' ' || tail[i] == '\t')) tail[i++] = 0;

@@ -14,7 +14,6 @@ namespace {
 enum : uint8_t { INT_KEYBOARD = 0x16 };
 enum : uint16_t {
     KEY_ESC_WORD = 0x011B,
-    PSP_TAIL = 0x80,
     POLL_LIMIT_TICKS = 182,  // a polling run gives up after about 10 s without a key
 };
 enum : uint8_t { STATUS_POLL_TIMEOUT = 254 };
@@ -37,10 +36,7 @@ uint16_t read_key() {
 
 int main() {
     char tail[128];
-    uint8_t length = far_peek8(cpu_data_segment(), PSP_TAIL);
-    if (length > 126) length = 126;
-    far_read(cpu_data_segment(), PSP_TAIL + 1, tail, length);
-    tail[length] = 0;
+    dos_command_tail(tail, 127);
     uint32_t status = 0;
     const char* p = tail;
     while (*p == ' ') ++p;

@@ -5,16 +5,12 @@
 #include "tools/dos/vectors.h"
 
 namespace {
-enum : uint16_t { PSP_TAIL = 0x80 };
 uint8_t table[VECTOR_TABLE_BYTES];
 }
 
 int main() {
     char name[128];
-    uint8_t length = far_peek8(cpu_data_segment(), PSP_TAIL);
-    if (length > 126) length = 126;
-    far_read(cpu_data_segment(), PSP_TAIL + 1, name, length);
-    name[length] = 0;
+    dos_command_tail(name, 127);
     char* p = name;
     while (*p == ' ') ++p;
     for (char* q = p; *q; ++q)
