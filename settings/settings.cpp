@@ -6,19 +6,28 @@
 
 namespace {
 
+// Characters each kind of value holds, without the terminator.
+enum : int16_t {
+    CAP_TEXT = 42,       // command texts, channel, mission, start line
+    CAP_TIMEOUT = 5,
+    CAP_SPEED = 7,       // "115200" in a five-column field
+    CAP_HANDSHAKE = 12,  // "Use RTS/CTS"
+    CAP_NUMBER = 43,     // a 20-character number, a blank and a bracketed 20-character name
+};
+
 // Value buffers, one per row, sized by the row's capacity.
-char modem_init_value[42 + 1];
-char modem_dial_value[42 + 1];
-char modem_answer_value[42 + 1];
-char modem_autoanswer_value[42 + 1];
-char modem_connect_value[42 + 1];
-char modem_timeout_value[5 + 1];
-char com_channel_value[42 + 1];
-char com_speed_value[7 + 1];
-char hwhandshake_value[12 + 1];
-char mission_value[42 + 1];
-char phone_number_value[43 + 1];
-char start_value[42 + 1];
+char modem_init_value[CAP_TEXT + 1];
+char modem_dial_value[CAP_TEXT + 1];
+char modem_answer_value[CAP_TEXT + 1];
+char modem_autoanswer_value[CAP_TEXT + 1];
+char modem_connect_value[CAP_TEXT + 1];
+char modem_timeout_value[CAP_TIMEOUT + 1];
+char com_channel_value[CAP_TEXT + 1];
+char com_speed_value[CAP_SPEED + 1];
+char hwhandshake_value[CAP_HANDSHAKE + 1];
+char mission_value[CAP_TEXT + 1];
+char phone_number_value[CAP_NUMBER + 1];
+char start_value[CAP_TEXT + 1];
 
 char no_setting[1];  // what setting_value gives for an id the table does not hold
 
@@ -26,18 +35,18 @@ char no_setting[1];  // what setting_value gives for an id the table does not ho
 
 // clang-format off
 const SettingField settings_table[SETTING_COUNT + 1] = {
-    {" Modem initialization command ",  modem_init_value,       40, edit_line,          "ATS0=0 Q0 V1",          SETTING_MODEM_INIT,       0, 42},
-    {" Modem dial command ",            modem_dial_value,       40, edit_line,          "ATDT",                  SETTING_MODEM_DIAL,       1, 42},
-    {" Modem manual answer command ",   modem_answer_value,     40, edit_line,          "ATA",                   SETTING_MODEM_ANSWER,     2, 42},
-    {" Modem auto answer command ",     modem_autoanswer_value, 40, edit_line,          "ATS0=1",                SETTING_MODEM_AUTOANSWER, 3, 42},
-    {" Modem connect response string ", modem_connect_value,    40, edit_line,          "CONNECT",               SETTING_MODEM_CONNECT,    4, 42},
-    {" Connection timeout (seconds) ",  modem_timeout_value,     3, pick_timeout,       "60",                    SETTING_MODEM_TIMEOUT,    6,  5},
-    {" COM channel ",                   com_channel_value,      24, pick_channel,       "COM1  port 3F8  IRQ 4", SETTING_COM_CHANNEL,      8, 42},
-    {" COM speed ",                     com_speed_value,         5, pick_speed,         "9600",                  SETTING_COM_SPEED,        9,  7},
-    {" Hardware handshaking ",          hwhandshake_value,      12, pick_handshake,     "OFF",                   SETTING_HWHANDSHAKE,     10, 12},
-    {" Mission ",                       mission_value,          40, pick_mission,       "Duel mode",             SETTING_MISSION,         12, 42},
-    {" Telephone Number ",              phone_number_value,     40, phone_directory,    "",                      SETTING_PHONE_NUMBER,    14, 43},
-    {"~",                               start_value,            40, form_request_start, "** START A VECTOR SIEGE MODEM SESSION **", SETTING_START, 16, 42},
+    {" Modem initialization command ",  modem_init_value,       40, edit_line,          "ATS0=0 Q0 V1",          SETTING_MODEM_INIT,       0, CAP_TEXT},
+    {" Modem dial command ",            modem_dial_value,       40, edit_line,          "ATDT",                  SETTING_MODEM_DIAL,       1, CAP_TEXT},
+    {" Modem manual answer command ",   modem_answer_value,     40, edit_line,          "ATA",                   SETTING_MODEM_ANSWER,     2, CAP_TEXT},
+    {" Modem auto answer command ",     modem_autoanswer_value, 40, edit_line,          "ATS0=1",                SETTING_MODEM_AUTOANSWER, 3, CAP_TEXT},
+    {" Modem connect response string ", modem_connect_value,    40, edit_line,          "CONNECT",               SETTING_MODEM_CONNECT,    4, CAP_TEXT},
+    {" Connection timeout (seconds) ",  modem_timeout_value,     3, pick_timeout,       "60",                    SETTING_MODEM_TIMEOUT,    6, CAP_TIMEOUT},
+    {" COM channel ",                   com_channel_value,      24, pick_channel,       "COM1  port 3F8  IRQ 4", SETTING_COM_CHANNEL,      8, CAP_TEXT},
+    {" COM speed ",                     com_speed_value,         5, pick_speed,         "9600",                  SETTING_COM_SPEED,        9, CAP_SPEED},
+    {" Hardware handshaking ",          hwhandshake_value,      12, pick_handshake,     "OFF",                   SETTING_HWHANDSHAKE,     10, CAP_HANDSHAKE},
+    {" Mission ",                       mission_value,          40, pick_mission,       "Duel mode",             SETTING_MISSION,         12, CAP_TEXT},
+    {" Telephone Number ",              phone_number_value,     40, phone_directory,    "",                      SETTING_PHONE_NUMBER,    14, CAP_NUMBER},
+    {"~",                               start_value,            40, form_request_start, "** START A VECTOR SIEGE MODEM SESSION **", SETTING_START, 16, CAP_TEXT},
     {nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 0},
 };
 // clang-format on
