@@ -229,9 +229,10 @@ void exec(Regs& r) {
     uint8_t length = memory[linear(tail_seg, tail_off)];
     std::string tail;
     for (int i = 0; i < length; ++i) tail += (char)memory[linear(tail_seg, (uint16_t)(tail_off + 1 + i))];
+    std::string program = host_path(path);
     struct stat st;
-    if (!on_exec || stat(host_path(path).c_str(), &st) != 0) return fail(r, ERR_FILE_NOT_FOUND);
-    int status = on_exec(host_path(path), tail);
+    if (!on_exec || stat(program.c_str(), &st) != 0) return fail(r, ERR_FILE_NOT_FOUND);
+    int status = on_exec(program, tail);
     if (status < 0) return fail(r, ERR_NO_MEMORY);
     child_status = (uint16_t)status;
     ok(r);
