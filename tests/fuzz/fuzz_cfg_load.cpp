@@ -6,29 +6,13 @@
 #include <string.h>
 #include <unistd.h>
 #include "platform/host/sim.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "settings/config.h"
 #include "settings/settings.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    fprintf(stderr, "fuzz_cfg_load: %s\n", what);
-    abort();
-}
-
-char directory[] = "/tmp/fuzz-cfg-XXXXXX";
-
-void remove_own_directory() {
-    unlink(CFG_FILE_NAME);
-    unlink(CFG_NEW_NAME);
-    rmdir(directory);
-}
-
-bool enter_own_directory() {
-    if (!mkdtemp(directory) || chdir(directory) != 0) return false;
-    atexit(remove_own_directory);
-    return true;
-}
+[[noreturn]] void fail(const char* what) { fuzz_fail("fuzz_cfg_load", what); }
 
 struct Values {
     char settings[SETTING_COUNT][CFG_LINE_SIZE];
@@ -51,7 +35,7 @@ void take(Values& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = enter_own_directory();
+    static bool ready = fuzz_enter_own_directory("fuzz-cfg-", {CFG_FILE_NAME, CFG_NEW_NAME});
     if (!ready) fail("no directory of its own");
     FILE* f = fopen(CFG_FILE_NAME, "wb");
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) fail("cannot write the input");

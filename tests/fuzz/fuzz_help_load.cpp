@@ -9,33 +9,18 @@
 #include "help/help.h"
 #include "platform/heap.h"
 #include "platform/host/sim.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 const char* FILE_NAME = "fuzz.hlp";
 
-[[noreturn]] void fail(const char* what) {
-    fprintf(stderr, "fuzz_help_load: %s\n", what);
-    abort();
-}
-
-char directory[] = "/tmp/fuzz-help-XXXXXX";
-
-void remove_own_directory() {
-    unlink(FILE_NAME);
-    rmdir(directory);
-}
-
-bool enter_own_directory() {
-    if (!mkdtemp(directory) || chdir(directory) != 0) return false;
-    atexit(remove_own_directory);
-    return true;
-}
+[[noreturn]] void fail(const char* what) { fuzz_fail("fuzz_help_load", what); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = enter_own_directory();
+    static bool ready = fuzz_enter_own_directory("fuzz-help-", {FILE_NAME});
     if (!ready) fail("no directory of its own");
     FILE* f = fopen(FILE_NAME, "wb");
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) fail("cannot write the input");
