@@ -13,6 +13,18 @@ void box_draw(int16_t x, int16_t y, int16_t width, int16_t height, int16_t foreg
     }
 }
 
+namespace {
+
+const char MOVE_HELP[] = "\x1B\x18\x19\x1A to move cursor - ENTER to edit field - F10 when done - F1 = help";
+const char MOVE_HELP_SHORT[] = "\x1B\x18\x19\x1A move cursor - ENTER edit - F10 done - F1 help";
+
+}  // namespace
+
+void draw_move_help(int16_t row) {
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_center(row, text_length(MOVE_HELP) <= scr_width() ? MOVE_HELP : MOVE_HELP_SHORT);
+}
+
 void keys_drain() {
     while (kbd_hit()) kbd_getkey();
 }

@@ -1,5 +1,6 @@
-// What the modal boxes share: the framed box with its shadow, the two list
-// markers, and the drain of keys typed before a box appeared.
+// What the modal boxes and the screens built of them share: the framed box
+// with its shadow, the two list markers, the drain of keys typed before a box
+// appeared, and the help line about the keys that move and edit.
 #pragma once
 #include <stdint.h>
 
@@ -16,6 +17,10 @@ void box_draw(int16_t x, int16_t y, int16_t width, int16_t height, int16_t foreg
 
 // Read and discard every key that is waiting.
 void keys_drain();
+
+// The help line of the form and the directory, centred on `row` in white on
+// blue; a shorter wording where the screen is narrower than the whole line.
+void draw_move_help(int16_t row);
 
 // Length of a text, as the 16-bit count the screens compute with.
 int16_t text_length(const char* text);
