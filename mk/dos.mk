@@ -83,3 +83,6 @@ $(DOS_OUT)/HLPTEST.COM: $(HLPTEST_OBJ) platform/dos/com.ld
 	$(call dos_link,0x1800,$(HLPTEST_OBJ))
 	@echo "$@: $$(stat -c %s $@) bytes"
 DOS_EXTRA += $(DOS_OUT)/HLPTEST.COM
+
+# The serial interrupt routine runs once per received byte: no frame pointer.
+$(DOS_OBJ)/serial/%.o: DOS_CXXFLAGS += -fomit-frame-pointer
