@@ -72,17 +72,17 @@ class SessionTest(unittest.TestCase):
             self.assertEqual(run.vectors_before, run.vectors_after, name)
 
     def test_manual_answer_on_a_ring(self):
-        # B opens its line and answers by hand while A's call rings; B's
-        # initialisation pause is where the call comes in.
-        b_folder = self.folder(plan=calls.plan_text(send="B", expect="A"),
-                               settings={"modem_init": "ATS0=0 Q0 V1 E1 L0 M0 X4 &C1 &D2 &K0 S7=60"})
+        # B opens its line (DOSBox's modem turns calls away while DTR is
+        # down) and sends its answer command 2 s later; A starts a second
+        # before B, so its call rings in the middle of B's pause.
+        b_folder = self.folder(plan=calls.plan_text(send="B", expect="A"))
         a_folder = self.folder(settings={"phone_number": "127.0.0.1:7003"},
                                plan=calls.plan_text(send="A", expect="B"))
         b_keys = calls.WELCOME + calls.START_SESSION + calls.MANUAL_ANSWER + "ENTER\n" + calls.LEAVE
         a_keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
         b, a = dostest.run_machines(
-            Machine(b_folder, "VSMODEM.COM", keys=b_keys, serial=modem(7003), timeout=90, machine="svga_s3"),
-            Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7004), timeout=90, delay=0.0))
+            Machine(b_folder, "VSMODEM.COM", keys=b_keys, serial=modem(7003), timeout=90, delay=1),
+            Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7004), timeout=90))
         b_log, a_log = calls.game_log(b_folder), calls.game_log(a_folder)
         self.assertIsNotNone(b_log, b.output)
         self.assertIsNotNone(a_log, a.output)
