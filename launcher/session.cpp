@@ -159,7 +159,7 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
         return 0;
     }
     while (kbd_hit()) kbd_getkey();  // keys typed during the game
-    dos_puts("\nPress a key to continue\n");
+    stdout_puts("\nPress a key to continue\n");  // LF goes out as CR LF
     kbd_getkey();
     scr_init(1, SCR_NO_MODE, SCR_NO_FONT);
     scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
