@@ -3,7 +3,6 @@ PC (vsmodem_script) for the same keys."""
 import os
 import shutil
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 import dostest
 
@@ -65,18 +64,7 @@ class VsmodemTest(unittest.TestCase):
         shutil.rmtree(self.host_folder, ignore_errors=True)
 
     def run_both(self, keys):
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys=keys)
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys=keys)
-            return dos_job.result(), host_job.result()
-
-    def assert_same_screens(self, dos, host):
-        self.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
-        for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
-            for row in range(d.rows):
-                self.assertEqual(d.row_bytes(row), h.row_bytes(row), f"capture {k} row {row}")
-                self.assertEqual(d.row_attrs(row), h.row_attrs(row), f"capture {k} row {row} colours")
-            self.assertEqual((d.cursor_column, d.cursor_row), (h.cursor_column, h.cursor_row), f"capture {k}")
+        return dostest.run_both(self.dos_folder, "VSMODEM.COM", host_twin(), self.host_folder, keys)
 
     def read_config(self, folder):
         path = dostest.find_file(folder, "vsmodem.cfg")
@@ -92,7 +80,7 @@ class VsmodemTest(unittest.TestCase):
         self.assertEqual(dos.status, 1, dos.output)
         self.assertEqual(host.status, 1, host.output)
         self.assertEqual(dos.keys_typed, dos.keys_total, dos.output)
-        self.assert_same_screens(dos, host)
+        dostest.assert_same_screens(self, dos, host)
         expected = config_with(CHOSEN)
         for folder in (self.dos_folder, self.host_folder):
             self.assertEqual(self.read_config(folder), expected)
@@ -107,7 +95,7 @@ class VsmodemTest(unittest.TestCase):
         # The next start opens the form on the chosen values.
         dos, host = self.run_both("ENTER ESC")
         self.assertEqual(dos.status, 1, dos.output)
-        self.assert_same_screens(dos, host)
+        dostest.assert_same_screens(self, dos, host)
         form = dos.captures[1]
         shown = {4: "ATDP", 9: "120", 12: "19200", 13: "Use RTS/CTS", 15: "Wing mode", 17: "127.0.0.1:5000 [Ann]"}
         for row, text in shown.items():
@@ -116,10 +104,7 @@ class VsmodemTest(unittest.TestCase):
             self.assertEqual(self.read_config(folder), expected)
 
     def test_escape_on_the_welcome_screen_writes_defaults_and_shows_the_exit_image(self):
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys="ESC")
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys="ESC")
-            dos, host = dos_job.result(), host_job.result()
+        dos, host = self.run_both("ESC")
 
         self.assertEqual(dos.status, 1, dos.output)
         self.assertEqual(host.status, 1, host.output)
