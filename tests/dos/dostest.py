@@ -33,6 +33,7 @@ def dos_build():
 class Run:
     output: str
     status: object = None            # int, or None when the program did not end
+    peer_status: object = None       # with a peer: its exit status, or None
     keys_typed: int = 0
     keys_total: int = 0
     captures: list = field(default_factory=list)   # key waits, in order
@@ -46,6 +47,8 @@ class Run:
 def _parse_output(text, run):
     m = re.search(r"^status (\d+)$", text, re.M)
     run.status = int(m.group(1)) if m else None
+    m = re.search(r"^peer status (\d+)$", text, re.M)
+    run.peer_status = int(m.group(1)) if m else None
     m = re.search(r"^keys (\d+) of (\d+)$", text, re.M)
     if m:
         run.keys_typed, run.keys_total = int(m.group(1)), int(m.group(2))
@@ -70,8 +73,11 @@ def _vectors(path):
     return result
 
 
-def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3"):
-    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`."""
+def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3",
+            serial=None, peer=None):
+    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`;
+    `serial` is DOSBox's serial1= line, `peer` a command for the line's other end
+    (dosrun --serial, --peer)."""
     work = tempfile.mkdtemp(prefix="dostest-")
     try:
         key_file = os.path.join(work, "keys.txt")
@@ -82,6 +88,10 @@ def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine=
                    "--timeout", str(timeout), "--machine", machine]
         if vectors:
             command.append("--vectors")
+        if serial:
+            command += ["--serial", serial]
+        if peer:
+            command += ["--peer", peer]
         p = subprocess.run(command + [folder, program] + list(args), capture_output=True, text=True,
                            timeout=timeout + 30)
         run = Run(output=p.stdout + p.stderr)
