@@ -98,9 +98,10 @@ void fail_with_break(const char* message) {
     hang_up_open_channel();
 }
 
-// Take the port once more only to hang up: 1 when the break and the DTR drop
-// went out, else 0 after an error box.
-int16_t hang_up_line(const ChannelText& ch, int32_t speed) {
+// Open and program the channel, 8 data bits, 1 stop bit, no parity: 1 when
+// it is open, else 0 after an error box, with the channel closed again when
+// only the line settings were refused.
+int16_t open_channel(const ChannelText& ch, int32_t speed) {
     com_set_port(ch.channel, ch.base, ch.irq);
     if (!com_open(ch.channel)) {
         error_box(MSG_CHANNEL, nullptr);
@@ -111,6 +112,13 @@ int16_t hang_up_line(const ChannelText& ch, int32_t speed) {
         com_close(0);
         return 0;
     }
+    return 1;
+}
+
+// Take the port once more only to hang up: 1 when the break and the DTR drop
+// went out, else 0 after an error box.
+int16_t hang_up_line(const ChannelText& ch, int32_t speed) {
+    if (!open_channel(ch, speed)) return 0;
     hang_up_open_channel();
     return 1;
 }
@@ -276,16 +284,7 @@ int16_t session_start() {
                (int)ch.channel, (long)speed, (unsigned)(uint16_t)ch.base, (int)ch.irq);
     status_line(status_text);
 
-    com_set_port(ch.channel, ch.base, ch.irq);
-    if (!com_open(ch.channel)) {
-        error_box(MSG_CHANNEL, nullptr);
-        return 0;
-    }
-    if (!com_set_line(speed, DATA_BITS, STOP_BITS, PARITY_NONE)) {
-        error_box(MSG_PARAMETERS, nullptr);
-        com_close(0);
-        return 0;
-    }
+    if (!open_channel(ch, speed)) return 0;
 
     const char* init = setting_value(SETTING_MODEM_INIT);
     str_format(status_text, sizeof status_text, "Sending modem initialization command \"%s\"", init);

@@ -29,6 +29,7 @@ struct DriverStart : SerialTest {
 struct GameCall {
     std::string path, tail;
     sim::UartRegisters uart;
+    ScreenShot screen;  // as the launcher left it to the game (given back to DOS, cells kept)
     size_t keys_waiting_after = 0;
 };
 
@@ -59,7 +60,7 @@ public:
         ASSERT_EQ(1, app_init());
         set(SETTING_PHONE_NUMBER, "5551234");
         sim::on_exec = [this](const std::string& path, const std::string& tail) {
-            games.push_back(GameCall{path, tail, sim::uart_registers(1)});
+            games.push_back(GameCall{path, tail, sim::uart_registers(1), ScreenShot::take()});
             for (int16_t k : keys_in_game) sim::key_push_code(k);
             return game_status;
         };
@@ -117,7 +118,7 @@ TEST_F(SessionTest, DialRunsTheGameOnTheLiveLineAndHangsUpAfterwards) {
 
     // Keys typed during the game are gone; the message waits for a fresh one.
     ASSERT_EQ(2u, screens.size());
-    EXPECT_NE(std::string::npos, sim::stdout_text.find("\nPress a key to continue\n"));
+    EXPECT_NE(std::string::npos, sim::stdout_text.find("\r\nPress a key to continue\r\n"));
     EXPECT_EQ(0u, sim::keys_waiting());
     expect_hung_up();
     EXPECT_EQ(1, modem->hang_ups_by_dtr);
@@ -128,14 +129,9 @@ TEST_F(SessionTest, DialRunsTheGameOnTheLiveLineAndHangsUpAfterwards) {
 TEST_F(SessionTest, StatusRowsOfAFullRun) {
     keys(CHOOSE_DIAL);
     keys({KEY_ENTER});
-    ScreenShot spawning;
-    sim::on_exec = [&](const std::string&, const std::string&) {
-        spawning = ScreenShot::take();
-        return 0;
-    };
-    // The screen as it stood when the game was started (the screen was given back to DOS by then,
-    // which leaves the cells as they were).
     EXPECT_EQ(1, session_start());
+    ASSERT_EQ(1u, games.size());
+    const ScreenShot& spawning = games[0].screen;
     const char* expected[] = {
         "Channel configuration:  COM1 speed=9600 port=3F8 IRQ=4",
         "Sending modem initialization command \"ATS0=0 Q0 V1\"",
@@ -461,12 +457,9 @@ TEST_F(SessionTest, StatusLinesStayOnANarrowShortScreen) {
     set(SETTING_PHONE_NUMBER, "0049 30 1234 5678 90 [A very long name]");
     keys(CHOOSE_DIAL);
     keys({KEY_ENTER});
-    ScreenShot spawning;
-    sim::on_exec = [&](const std::string&, const std::string&) {
-        spawning = ScreenShot::take();
-        return 0;
-    };
     EXPECT_EQ(1, session_start());
+    ASSERT_EQ(1u, games.size());
+    const ScreenShot& spawning = games[0].screen;
     // The status area (rows 2-7) scrolled; the first notice row kept its
     // colours (the last row is blanked as the screen goes back to DOS).
     EXPECT_EQ("Spawning Vector Siege...", status(spawning, 7));

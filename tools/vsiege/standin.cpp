@@ -3,22 +3,13 @@
 #include "platform/bda.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
+#include "platform/uart.h"
 
 namespace {
 
-// UART registers and bits, at base + offset.
-enum : uint16_t {
-    UART_DATA = 0, UART_IER = 1, UART_LCR = 3, UART_MCR = 4, UART_LSR = 5, UART_MSR = 6,
-};
 enum : uint8_t {
-    LCR_DLAB = 0x80,
     LCR_FRAME = 0x3F,      // word length, stop bits, parity, break: 8N1 is 03h
     FRAME_8N1 = 0x03,
-    MCR_DTR = 0x01,
-    MCR_RTS = 0x02,
-    LSR_DATA_READY = 0x01,
-    LSR_THR_EMPTY = 0x20,
-    MSR_DCD = 0x80,
 };
 
 enum : uint32_t {
@@ -61,9 +52,9 @@ uint8_t uart(uint16_t reg) { return port_in8((uint16_t)(base + reg)); }
 
 void uart_send(uint8_t c) {
     uint32_t start = ticks();
-    while (!(uart(UART_LSR) & LSR_THR_EMPTY) && ticks() - start < THR_WAIT_TICKS) {
+    while (!(uart(UART_LSR) & UART_LSR_THRE) && ticks() - start < THR_WAIT_TICKS) {
     }
-    port_out8((uint16_t)(base + UART_DATA), c);
+    port_out8((uint16_t)(base + UART_THR), c);
 }
 
 void uart_send_text(const char* text) {
@@ -177,13 +168,13 @@ void log_number(int16_t h, const char* key, int32_t value) {
 uint8_t scripted(const char* tail, const Plan& plan) {
     char checks[TEXT] = "";
     uint8_t mcr = uart(UART_MCR), lcr = uart(UART_LCR), ier = uart(UART_IER), msr = uart(UART_MSR);
-    port_out8((uint16_t)(base + UART_LCR), (uint8_t)(lcr | LCR_DLAB));
-    uint16_t divisor = (uint16_t)(uart(UART_DATA) | uart(UART_IER) << 8);
+    port_out8((uint16_t)(base + UART_LCR), (uint8_t)(lcr | UART_LCR_DLAB));
+    uint16_t divisor = (uint16_t)(uart(UART_DLL) | uart(UART_DLM) << 8);
     port_out8((uint16_t)(base + UART_LCR), lcr);
-    if ((mcr & (MCR_DTR | MCR_RTS)) != (MCR_DTR | MCR_RTS)) append(checks, " dtr-rts-down");
+    if ((mcr & (UART_MCR_DTR | UART_MCR_RTS)) != (UART_MCR_DTR | UART_MCR_RTS)) append(checks, " dtr-rts-down");
     if ((lcr & LCR_FRAME) != FRAME_8N1) append(checks, " frame");
     if (ier != 0) append(checks, " interrupts-on");
-    if (!(msr & MSR_DCD)) append(checks, " no-carrier");
+    if (!(msr & UART_MSR_DCD)) append(checks, " no-carrier");
 
     // Exchange: send our line until the far side's has come, and a while after.
     static char received[TEXT];
@@ -198,8 +189,8 @@ uint8_t scripted(const char* tail, const Plan& plan) {
             last_send = now;
             sent_once = true;
         }
-        if (uart(UART_LSR) & LSR_DATA_READY) {
-            uint8_t c = uart(UART_DATA);
+        if (uart(UART_LSR) & UART_LSR_DR) {
+            uint8_t c = uart(UART_RBR);
             if (!have) {
                 if (c == '\r' || c == '\n') {
                     received[got] = '\0';
@@ -219,7 +210,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     bool carrier_lost = false;
     if (plan.carrier) {
         while (ticks() - start <= plan.limit)
-            if (!(uart(UART_MSR) & MSR_DCD)) {
+            if (!(uart(UART_MSR) & UART_MSR_DCD)) {
                 carrier_lost = true;
                 break;
             }
@@ -252,10 +243,10 @@ uint8_t interactive() {
                "\nVector Siege stand-in on port %03X IRQ %d: the far side's bytes show here,\n"
                "the keys you type are sent. ESC ends.\n\n", (unsigned)base, (int)irq);
     stdout_puts(text);
-    bool carrier = uart(UART_MSR) & MSR_DCD;
+    bool carrier = uart(UART_MSR) & UART_MSR_DCD;
     for (;;) {
-        if (uart(UART_LSR) & LSR_DATA_READY) {
-            char c = (char)uart(UART_DATA);
+        if (uart(UART_LSR) & UART_LSR_DR) {
+            char c = (char)uart(UART_RBR);
             dos_write_stdout(&c, 1);
             if (c == '\r') dos_write_stdout("\n", 1);
         }
@@ -267,7 +258,7 @@ uint8_t interactive() {
             dos_write_stdout(&c, 1);
             if (c == '\r') dos_write_stdout("\n", 1);
         }
-        bool now = uart(UART_MSR) & MSR_DCD;
+        bool now = uart(UART_MSR) & UART_MSR_DCD;
         if (carrier && !now) stdout_puts("\n[carrier lost]\n");
         if (!carrier && now) stdout_puts("\n[carrier]\n");
         carrier = now;
