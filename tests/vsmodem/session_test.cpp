@@ -438,6 +438,52 @@ TEST_F(SessionTest, ConnectAfterAFalseStartStartsTheGame) {
     EXPECT_EQ(1u, games.size());
 }
 
+TEST_F(SessionTest, MatchOnTheDeadlineTickIsATimeOut) {
+    // Each pass of the wait reads the clock once, and each read moves it one
+    // tick: the pass that starts at elapsed tick e takes one byte, and the
+    // clock read after the loop says e + 1. With a time-out of 1 s (18
+    // ticks), the last byte taken when the pass began at 16 connects; at 17
+    // the match completes on the deadline tick.
+    struct Case {
+        uint32_t last_byte_at;  // elapsed tick at which the final T is in the ring
+        int16_t result;
+    };
+    const Case cases[] = {{16, 1}, {17, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last_byte_at);
+        restart();
+        set(SETTING_MODEM_TIMEOUT, "1");
+        exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+        exchange->dial_delay_us = 600'000'000;
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER, KEY_ENTER});
+        bool started = false;
+        uint32_t start = 0;
+        auto receive = [](const char* bytes) {  // as the interrupt routine stores them
+            for (; *bytes; ++bytes) {
+                com_rings.rx_ring[rx_head] = (uint8_t)*bytes;
+                rx_head = (uint16_t)((rx_head + 1) & COM_RING_MASK);
+                ++rx_count;
+            }
+        };
+        during_wait = [&] {
+            if (!started && sim::row_text(9).find("Waiting for modem") != std::string::npos) {
+                started = true;  // this poll is the read of the start tick
+                start = sim::ticks();
+                receive("CONNEC");
+            } else if (started && sim::ticks() - start == c.last_byte_at) {
+                receive("T");
+                during_wait = nullptr;
+            }
+        };
+        EXPECT_EQ(c.result, session_start());
+        EXPECT_EQ(c.result ? 1u : 0u, games.size());
+        if (!c.result) {
+            EXPECT_EQ("Timed out waiting for modem to connect", error_message(wait_screen(-1)));
+        }
+    }
+}
+
 TEST_F(SessionTest, WaitsKeepTheirLengthAcrossMidnight) {
     sim::ticks_per_read = 0;
     sim::us_per_tick_read = 1000;
