@@ -2,7 +2,9 @@
    64 KB segment after the 256-byte PSP. The build fails when they outgrow
    it. STACK_SIZE is given on the linker command line with --defsym. The
    linker writes an ELF image, from which objcopy takes the file's bytes
-   (from 0100h up to the end of .data). */
+   (from 0100h up to the end of .data). From __swap_start up to the top of
+   the stack the image may be swapped out while a child program runs
+   (platform/dos/exec.cpp). */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
@@ -28,6 +30,11 @@ SECTIONS
     __image_end = .;
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;
+        /* What must stay in memory while a child program runs (the handler
+           stubs' data, the exec buffers), below what may be swapped out. */
+        *(.bss.isr .bss.irq .bss.resident .bss.resident.*)
+        . = ALIGN(16);
+        __swap_start = .;
         *(.bss .bss.* COMMON)
         __bss_end = .;
     }

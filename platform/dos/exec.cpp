@@ -1,10 +1,46 @@
 // Running a child program on DOS: the parameter block of function 4B00h in
 // our own segment, with the command tail and the two file control blocks
 // that DOS copies into the child's PSP.
+//
+// While the child runs, the upper part of our image (from __swap_start, the
+// data that only the main line touches, up to the top of the stack) waits in
+// an XMS block when an XMS driver has room for it, and our memory block is
+// shrunk to what stays: the code, the constant and initialised data, and
+// what the handlers that stay hooked and the exec call itself use (sections
+// .bss.isr, .bss.irq and .bss.resident). Without XMS the child runs with the
+// whole image resident.
 #include <string.h>
 #include "platform/dos.h"
 
-extern "C" __attribute__((regparm(0))) uint32_t dos_exec_call(const char* path, void* params);
+namespace {
+
+// An XMS move (function 0Bh): a handle of 0 means conventional memory, whose
+// offset is then a real-mode far address.
+struct __attribute__((packed)) XmsMove {
+    uint32_t length;  // even
+    uint16_t source_handle;
+    uint32_t source_offset;
+    uint16_t target_handle;
+    uint32_t target_offset;
+};
+static_assert(sizeof(XmsMove) == 16, "the XMS move structure");
+
+// What exec_call.asm needs for the swap; the offsets are named there.
+struct __attribute__((packed)) ExecSwap {
+    FarAddr entry;         // the XMS driver
+    uint16_t handle;       // 0: no swap
+    uint16_t resident_paragraphs;
+    uint16_t full_paragraphs;
+    XmsMove out;
+    XmsMove in;
+};
+static_assert(sizeof(ExecSwap) == 42, "ExecSwap as exec_call.asm reads it");
+
+}  // namespace
+
+extern "C" __attribute__((regparm(0))) uint32_t dos_exec_call(const char* path, void* params, ExecSwap* swap);
+extern "C" __attribute__((regparm(0))) uint32_t xms_call(FarAddr entry, uint32_t ax_dx);
+extern "C" char __swap_start[], __memory_paragraphs[];
 
 namespace {
 
@@ -12,12 +48,21 @@ enum : uint8_t {
     DOS_FN_PARSE_NAME = 0x29,
     DOS_FN_RETURN_CODE = 0x4D,
     PARSE_SKIP_SEPARATORS = 0x01,  // AL of function 29h: leading separators are skipped
+    INT_MULTIPLEX = 0x2F,
+    XMS_PRESENT = 0x80,            // AL after INT 2Fh AX=4300h
+    XMS_ALLOCATE = 0x09,           // DX kilobytes; AX=1 and the handle in DX
+    XMS_FREE = 0x0A,               // DX handle
 };
 
 enum : uint16_t {
-    EXEC_FAILED = 0x0001,    // bit 16 of dos_exec_call's result, shifted down
+    EXEC_FAILED = 0x0001,    // bits 16 and up of dos_exec_call's result, shifted down
     FCB_SIZE = 37,           // an unopened file control block with its record fields
+    PATH_SIZE = 128,
+    XMS_INSTALLED = 0x4300,  // INT 2Fh functions
+    XMS_ENTRY = 0x4310,
 };
+
+#define RESIDENT __attribute__((section(".bss.resident")))
 
 struct __attribute__((packed)) ExecParams {
     uint16_t environment;  // 0: the child gets a copy of ours
@@ -27,10 +72,13 @@ struct __attribute__((packed)) ExecParams {
 };
 static_assert(sizeof(ExecParams) == 14, "the parameter block of function 4B00h");
 
-uint8_t tail_bytes[DOS_TAIL_MAX + 2];  // length byte, text, CR
-uint8_t fcb1[FCB_SIZE];
-uint8_t fcb2[FCB_SIZE];
-ExecParams params;
+// DOS reads these after our block has been shrunk: they stay resident.
+RESIDENT uint8_t tail_bytes[DOS_TAIL_MAX + 2];  // length byte, text, CR
+RESIDENT uint8_t fcb1[FCB_SIZE];
+RESIDENT uint8_t fcb2[FCB_SIZE];
+RESIDENT char program[PATH_SIZE];
+RESIDENT ExecParams params;
+RESIDENT ExecSwap swap;
 
 FarAddr near_addr(const void* p) { return FarAddr{(uint16_t)(uintptr_t)p, cpu_data_segment()}; }
 
@@ -47,6 +95,40 @@ uint16_t parse_name(uint16_t from, uint8_t* fcb) {
     return r.si;
 }
 
+uint16_t xms_result(uint32_t r) { return (uint16_t)r; }
+uint16_t xms_dx(uint32_t r) { return (uint16_t)(r >> 16); }
+
+// Get an XMS block for the swapped part and fill in the moves; false (no
+// swap) without an XMS driver or room in it.
+bool prepare_swap() {
+    swap = ExecSwap{};
+    Regs r{};
+    r.ax = XMS_INSTALLED;
+    cpu_int(INT_MULTIPLEX, r);
+    if (r.al != XMS_PRESENT) return false;
+    r = Regs{};
+    r.ax = XMS_ENTRY;
+    cpu_int(INT_MULTIPLEX, r);
+    swap.entry = FarAddr{r.bx, r.es};
+    uint16_t resident = (uint16_t)((uintptr_t)__swap_start / 16);
+    uint16_t full = (uint16_t)(uintptr_t)__memory_paragraphs;
+    uint32_t bytes = (uint32_t)(full - resident) * 16;
+    uint32_t got = xms_call(swap.entry, (uint32_t)XMS_ALLOCATE << 8 | (uint32_t)((bytes + 1023) / 1024) << 16);
+    if (xms_result(got) != 1) return false;
+    swap.handle = xms_dx(got);
+    swap.resident_paragraphs = resident;
+    swap.full_paragraphs = full;
+    uint32_t image = (uint32_t)cpu_data_segment() << 16 | (uint16_t)(resident * 16);
+    swap.out = XmsMove{bytes, 0, image, swap.handle, 0};
+    swap.in = XmsMove{bytes, swap.handle, 0, 0, image};
+    return true;
+}
+
+void release_swap() {
+    if (swap.handle) xms_call(swap.entry, (uint32_t)XMS_FREE << 8 | (uint32_t)swap.handle << 16);
+    swap.handle = 0;
+}
+
 }  // namespace
 
 int32_t dos_exec(const char* path, const char* tail) {
@@ -58,7 +140,15 @@ int32_t dos_exec(const char* path, const char* tail) {
     uint16_t next = parse_name((uint16_t)(uintptr_t)(tail_bytes + 1), fcb1);
     parse_name(next, fcb2);
     params = ExecParams{0, near_addr(tail_bytes), near_addr(fcb1), near_addr(fcb2)};
-    uint32_t result = dos_exec_call(path, &params);
+    uint16_t path_length = (uint16_t)strlen(path);
+    if (path_length >= PATH_SIZE) {
+        dos_last_error = 3;  // path not found
+        return -1;
+    }
+    memcpy(program, path, path_length + 1);
+    prepare_swap();
+    uint32_t result = dos_exec_call(program, &params, &swap);
+    release_swap();
     if ((result >> 16) & EXEC_FAILED) {
         dos_last_error = (uint16_t)result;
         return -1;

@@ -1,14 +1,35 @@
-; Load and execute a program and wait for it (INT 21h AX=4B00h).
+; Load and execute a program and wait for it (INT 21h AX=4B00h), with the
+; upper part of our own image swapped out to extended memory meanwhile.
 ;
-; uint32_t dos_exec_call(const char* path, void* params), regparm(0): DS:DX
-; = path, ES:BX = the parameter block, both in our segment. Old DOS versions
-; return from this call with every register but CS:IP changed, and a child
-; may leave the upper half of ESP set, so SS:ESP are kept in the code
-; segment and put back whole before anything touches the stack. Returns AX,
-; with bit 16 set when DOS reported a failure (carry).
+; uint32_t dos_exec_call(const char* path, void* params, ExecSwap* swap),
+; regparm(0). DS:DX = path, ES:BX = the parameter block, both in our
+; segment and below the swapped part. Old DOS versions return from this call
+; with every register but CS:IP changed, and a child may leave the upper half
+; of ESP set, so SS:ESP are kept in the code segment and put back whole.
+;
+; With a swap (its XMS handle nonzero), the part from __swap_start to the top
+; of the stack is copied to the XMS block, the call runs on a small stack of
+; its own below that part, and the memory block is shrunk to what stays; after
+; the call the block grows back and the part is copied home. When the block
+; cannot grow back (the child left memory allocated just above us), nothing
+; of the swapped part can be trusted: the XMS block is freed and the program
+; ends with a message and status 255.
+;
+; Returns AX of the exec call, with bit 16 set when DOS reported a failure
+; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
 
 bits 16
 section .text
+
+; struct ExecSwap (platform/dos/exec.cpp)
+S_ENTRY     equ 0           ; XMS driver entry, offset then segment
+S_HANDLE    equ 4           ; 0: no swap
+S_RESIDENT  equ 6           ; paragraphs that stay
+S_FULL      equ 8           ; paragraphs of the whole block
+S_OUT       equ 10          ; XMS move structure, image to XMS
+S_IN        equ 26          ; XMS move structure, XMS to image
+
+EXEC_STACK  equ 512
 
 global dos_exec_call
 dos_exec_call:
@@ -23,22 +44,92 @@ dos_exec_call:
         ; arguments after 4 dwords, 4 words and the 32-bit return address
         mov     dx, [esp + 24 + 4]
         mov     bx, [esp + 24 + 8]
+        mov     si, [esp + 24 + 12]
+        mov     [cs:swap], si
         mov     ax, ds
         mov     es, ax
         mov     [cs:saved_esp], esp
         mov     [cs:saved_ss], ss
+        mov     byte [cs:swapped], 0
+        cmp     word [si + S_HANDLE], 0
+        je      .exec
+
+        ; Swap out, still on our own stack (it is part of what is copied).
+        mov     eax, [si + S_ENTRY]
+        mov     [cs:xms_entry], eax
+        push    dx
+        push    bx
+        lea     si, [si + S_OUT]
+        mov     ah, 0Bh                 ; move extended memory block
+        call    far [cs:xms_entry]
+        pop     bx
+        pop     dx
+        cmp     ax, 1
+        jne     .exec                   ; not swapped: run as we are
+        mov     byte [cs:swapped], 1
+        cli
+        mov     ax, cs
+        mov     ss, ax
+        mov     esp, exec_stack + EXEC_STACK
+        sti
+        push    bx
+        mov     si, [cs:swap]
+        mov     bx, [si + S_RESIDENT]
+        mov     ax, cs                  ; a .COM program: our block starts at CS (the PSP)
+        mov     es, ax
+        mov     ah, 4Ah                 ; resize our memory block
+        int     21h
+        pop     bx
+        mov     ax, ds
+        mov     es, ax
+
+.exec:
         mov     ax, 4B00h
         int     21h
+        ; Result first, without the stack: while swapped, our own stack is
+        ; still in the XMS block.
+        mov     [cs:result], ax
+        setc    [cs:result + 2]         ; carry: DOS did not run the program
+        cli
+        cmp     byte [cs:swapped], 0
+        jne     .swap_in
+        mov     ss, [cs:saved_ss]
+        mov     esp, [cs:saved_esp]
+        sti
+        mov     si, [cs:swap]
+        cmp     word [cs:si + S_HANDLE], 0
+        je      .done
+        or      byte [cs:result + 2], 2     ; the swap-out failed: ran unswapped
+        jmp     .done
+
+.swap_in:
+        ; Back on the small stack until ours is home again.
+        mov     ax, cs
+        mov     ss, ax
+        mov     esp, exec_stack + EXEC_STACK
+        sti
+        mov     ds, ax
+        mov     si, [cs:swap]
+        mov     bx, [si + S_FULL]
+        mov     ax, cs
+        mov     es, ax
+        mov     ah, 4Ah
+        int     21h
+        jc      .lost
+        mov     si, [cs:swap]
+        lea     si, [si + S_IN]
+        mov     ah, 0Bh
+        call    far [cs:xms_entry]
+        cmp     ax, 1
+        jne     .lost
         cli
         mov     ss, [cs:saved_ss]
         mov     esp, [cs:saved_esp]
         sti
+
+.done:
         cld
-        mov     ecx, 0
-        adc     ecx, 0                  ; carry: DOS did not run the program
-        shl     ecx, 16
-        movzx   eax, ax
-        or      eax, ecx
+        mov     eax, [cs:result]
         pop     gs
         pop     fs
         pop     es
@@ -49,5 +140,49 @@ dos_exec_call:
         pop     ebp
         o32 ret
 
+.lost:
+        mov     si, [cs:swap]
+        mov     dx, [si + S_HANDLE]
+        mov     ah, 0Ah                 ; free extended memory block
+        call    far [cs:xms_entry]
+        mov     dx, lost_text
+        mov     ah, 09h
+        int     21h
+        mov     ax, 4CFFh
+        int     21h
+
+; uint32_t xms_call(uint32_t entry, uint32_t ax_dx), regparm(0): a call of
+; the XMS driver at entry (offset, then segment) with AX in the low and DX in
+; the high half of ax_dx; returns AX in the low half and DX in the high half.
+global xms_call
+xms_call:
+        push    ebx
+        push    esi
+        push    edi
+        push    ebp
+        mov     eax, [esp + 16 + 4]
+        mov     [cs:xms_entry], eax
+        mov     eax, [esp + 16 + 8]
+        mov     edx, eax
+        shr     edx, 16
+        call    far [cs:xms_entry]
+        shl     edx, 16
+        movzx   eax, ax
+        or      eax, edx
+        pop     ebp
+        pop     edi
+        pop     esi
+        pop     ebx
+        o32 ret
+
 saved_esp: dd 0
 saved_ss:  dw 0
+xms_entry: dd 0
+result:    dd 0                 ; AX, then the failure bits
+swap:      dw 0
+swapped:   db 0
+lost_text: db 13, 10, "Not enough memory to return from the game", 13, 10, "$"
+
+section .bss.resident nobits alloc write
+alignb 4
+exec_stack: resb EXEC_STACK
