@@ -32,8 +32,10 @@ def config_text(settings=None, directory=()):
     return "".join(line + "\r\n" for line in lines)
 
 
-def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546):
+def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, resident=False):
     lines = [f"limit {limit}", f"exit {exit_code}"]
+    if resident:
+        lines.append("resident 1")
     if send:
         lines.append(f"send {send}")
     if expect:

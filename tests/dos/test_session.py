@@ -115,6 +115,24 @@ class SessionTest(unittest.TestCase):
         self.assertIsNone(calls.game_log(dos_folder))
 
 
+class SwapTest(unittest.TestCase):
+    """While the game runs, the launcher's upper part waits in XMS."""
+
+    def test_a_game_that_stays_resident_above_the_launcher_ends_it_with_a_message(self):
+        # The session goes on to the game on the modem's own NO CARRIER.
+        folder = calls.session_folder(settings={"phone_number": "127.0.0.1:7999", "modem_connect": "NO CARRIER"},
+                                      plan=calls.plan_text(resident=True))
+        try:
+            keys = calls.WELCOME + calls.START_SESSION + calls.DIAL
+            run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, serial=modem(7006), timeout=60))[0]
+            self.assertIsNotNone(calls.game_log(folder), run.output)
+            self.assertEqual(run.status, 255, run.output)
+            text = "".join(run.final.row_text(r) for r in range(run.final.rows))
+            self.assertIn("Not enough memory to return from the game", text)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def free_loopback_port():
     """A loopback port nobody listens on now (for the host twin, which dials outside a namespace)."""
     with socket.socket() as s:

@@ -28,6 +28,7 @@ struct Plan {
     char expect[TEXT];
     uint32_t limit;
     bool carrier;
+    bool resident;
     uint8_t exit_code;
 };
 
@@ -120,6 +121,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "expect")) str_format(plan.expect, TEXT, "%s", value);
             else if (!strcmp(line, "limit")) plan.limit = decimal(value);
             else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
+            else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
             else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
         }
         line = next;
@@ -151,6 +153,19 @@ int32_t parent_paragraphs() {
         mcb = (uint16_t)(mcb + size + 1);
     }
     return total;
+}
+
+// End and keep our whole memory block (function 31h), as a program that
+// stays resident does: the block right above the launcher stays taken.
+void stay_resident(uint8_t code) {
+    Regs p{};
+    p.ah = 0x62;
+    cpu_int(INT_DOS, p);
+    Regs r{};
+    r.ah = 0x31;
+    r.al = code;
+    r.dx = (uint16_t)(far_peek16(p.bx, 0x02) - p.bx);  // PSP:0002 is the segment past our block
+    cpu_int(INT_DOS, r);
 }
 
 void log_text(int16_t h, const char* key, const char* value) {
@@ -233,6 +248,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         log_number(h, "exit", plan.exit_code);
         dos_close(h);
     }
+    if (plan.resident) stay_resident(plan.exit_code);
     return plan.exit_code;
 }
 

@@ -13,6 +13,7 @@
 //   expect TEXT   the far side's line to wait for
 //   limit N       ticks to wait for it (default 546, 30 s)
 //   carrier 1     then wait (within the limit) for the carrier to drop
+//   resident 1    end by staying resident (function 31h), keeping its memory
 //   exit N        the exit code (default 0)
 // The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
 // (ok or what is wrong), "env" (the value of VSTEST), "received", "carrier",
