@@ -70,8 +70,9 @@ def _vectors(path):
     return result
 
 
-def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3"):
-    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`."""
+def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3", conf=None):
+    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`.
+    With `conf` (PROGRAM None), the player's DOSBox configuration starts the program."""
     work = tempfile.mkdtemp(prefix="dostest-")
     try:
         key_file = os.path.join(work, "keys.txt")
@@ -82,7 +83,10 @@ def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine=
                    "--timeout", str(timeout), "--machine", machine]
         if vectors:
             command.append("--vectors")
-        p = subprocess.run(command + [folder, program] + list(args), capture_output=True, text=True,
+        if conf:
+            command += ["--conf", conf]
+        start = [folder] + ([program] if program else [])
+        p = subprocess.run(command + start + list(args), capture_output=True, text=True,
                            timeout=timeout + 30)
         run = Run(output=p.stdout + p.stderr)
         _parse_output(p.stdout, run)

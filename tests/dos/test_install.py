@@ -1,0 +1,105 @@
+"""The players' package installed as a player installs it: unpacked into an
+empty folder beside the stand-in game, DOSBox started there with the
+package's own DOSBOX.CFG, VSMODEM used and left, SVGAPROB's report kept in a
+file. The launcher's screens are compared with its host twin's."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+import dostest
+from test_vsmodem import DEFAULT_CONFIG, host_twin
+
+PACKAGE = ["VSMODEM.COM", "VSMODEM.HLP", "SVGAPROB.COM", "README.TXT", "FILE_ID.DIZ", "DOSBOX.CFG"]
+GAME = "VSIEGE.COM"
+
+# Past the welcome screen, the help and back, the COM speed from 9600 to
+# 19200 through its list, and out with ESC.
+KEYS = """
+ENTER                           # welcome screen
+F1 ESC                          # help, and back to the form
+DOWN DOWN DOWN DOWN DOWN DOWN DOWN   # to COM speed
+ENTER DOWN ENTER                # 9600 -> 19200
+ESC                             # leave VSMODEM
+"""
+CHANGED_CONFIG = [("com_speed=19200" if line == "com_speed=9600" else line) for line in DEFAULT_CONFIG]
+SVGAPROBE_KEYS = "ENTER " * 80  # more than the pauses of the report and the graphics
+
+
+def dist_zip():
+    path = os.environ.get("DIST_ZIP")
+    if not path or not os.path.exists(path):
+        raise RuntimeError("DIST_ZIP must name the package that make dist built")
+    return path
+
+
+def unpack(folder):
+    subprocess.run(["unzip", "-q", dist_zip(), "-d", folder], check=True)
+
+
+class InstallTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="install-")
+        unpack(self.folder)
+        self.expected_files = set(PACKAGE)
+        game = os.path.join(dostest.dos_build(), GAME)
+        if os.path.exists(game):
+            shutil.copy(game, self.folder)
+            self.expected_files.add(GAME)
+        self.host_folder = tempfile.mkdtemp(prefix="install-host-")
+        unpack(self.host_folder)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.host_folder, ignore_errors=True)
+
+    def files(self):
+        return set(os.listdir(self.folder))
+
+    def test_unpacked_package_holds_only_its_files(self):
+        self.assertEqual(self.files(), self.expected_files)
+
+    def test_vsmodem_from_the_package_with_its_dosbox_cfg(self):
+        with ThreadPoolExecutor(2) as pool:
+            dos_job = pool.submit(dostest.run_dos, self.folder, None, keys=KEYS, timeout=60,
+                                  conf=os.path.join(self.folder, "DOSBOX.CFG"))
+            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys=KEYS)
+            dos, host = dos_job.result(), host_job.result()
+
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertEqual(host.status, 1, host.output)
+        self.assertEqual(dos.keys_typed, dos.keys_total, dos.output)
+        self.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
+        for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
+            self.assertEqual(d.cells, h.cells, f"capture {k}")
+        # F1 on the form opened the help file of the package.
+        help_screen = dos.captures[2]
+        self.assertTrue(any("GETTING STARTED" in help_screen.row_text(r) for r in range(help_screen.rows)),
+                        "F1 did not show the help")
+
+        expected = "".join(line + "\r\n" for line in CHANGED_CONFIG).encode()
+        for folder in (self.folder, self.host_folder):
+            path = dostest.find_file(folder, "vsmodem.cfg")
+            self.assertIsNotNone(path, folder)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), expected)
+        # The launcher writes its configuration and nothing else.
+        self.assertEqual(self.files(), self.expected_files | {"VSMODEM.CFG"})
+
+    def test_svgaprobe_report_into_a_file(self):
+        run = dostest.run_dos(self.folder, "SVGAPROB", ">", "REPORT.TXT", keys=SVGAPROBE_KEYS, timeout=120)
+        self.assertEqual(run.status, 0, run.output)
+        path = dostest.find_file(self.folder, "REPORT.TXT")
+        self.assertIsNotNone(path)
+        with open(path, "rb") as f:
+            lines = f.read().decode("latin-1").splitlines()
+        self.assertEqual(lines[0], "Function 00h - Return Super VGA information:")
+        self.assertIn("VBE Version:  2.0", lines)
+        self.assertEqual(lines[-1], "Back in text mode")
+        self.assertEqual(self.files(), self.expected_files | {"REPORT.TXT"})
+
+
+if __name__ == "__main__":
+    unittest.main()
