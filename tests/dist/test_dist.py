@@ -1,5 +1,5 @@
-"""The players' package: what mk/dist.py lets into it, and the archive that
-make dist wrote, read back by Info-ZIP's unzip."""
+"""What mk/dist.py lets into the players' package (the archive make dist
+wrote is tested by tests/dos/test_install.py)."""
 import os
 import shutil
 import subprocess
@@ -10,14 +10,6 @@ import unittest
 sys.dont_write_bytecode = True
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DIST = os.path.join(ROOT, "mk", "dist.py")
-CONTENTS = ["VSMODEM.COM", "VSMODEM.HLP", "SVGAPROB.COM", "README.TXT", "FILE_ID.DIZ", "DOSBOX.CFG"]
-
-
-def dist_zip():
-    path = os.environ.get("DIST_ZIP")
-    if not path or not os.path.exists(path):
-        raise RuntimeError("DIST_ZIP must name the package that make dist built")
-    return path
 
 
 class DistTest(unittest.TestCase):
@@ -67,23 +59,6 @@ class DistTest(unittest.TestCase):
                 os.remove(path)
                 if os.path.exists(out):
                     os.remove(out)
-
-    def test_package_holds_the_six_files_flat_and_intact(self):
-        listing = subprocess.run(["unzip", "-Z1", dist_zip()], capture_output=True, text=True, check=True)
-        self.assertEqual(listing.stdout.split(), CONTENTS)
-        check = subprocess.run(["unzip", "-tq", dist_zip()], capture_output=True, text=True)
-        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
-
-    def test_same_contents_give_the_same_bytes_whatever_the_files_dates(self):
-        subprocess.run(["unzip", "-q", dist_zip(), "-d", self.folder], check=True)
-        paths = [os.path.join(self.folder, n) for n in CONTENTS]
-        for k, path in enumerate(paths):  # other dates than the package's
-            os.utime(path, (1_000_000_000 + k, 1_000_000_000 + k))
-        again = os.path.join(self.folder, "AGAIN.ZIP")
-        p = self.dist(again, *paths)
-        self.assertEqual(p.returncode, 0, p.stderr)
-        with open(dist_zip(), "rb") as a, open(again, "rb") as b:
-            self.assertEqual(a.read(), b.read())
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
-"""The players' package installed as a player installs it: unpacked into an
-empty folder beside the stand-in game, DOSBox started there with the
-package's own DOSBOX.CFG, VSMODEM used and left, SVGAPROB's report kept in a
-file. The launcher's screens are compared with its host twin's."""
+"""The players' package that make dist wrote: its members, read back by
+Info-ZIP's unzip, and the same bytes from the same files; then installed as
+a player installs it: unpacked into an empty folder beside the stand-in
+game, DOSBox started there with the package's own DOSBOX.CFG, VSMODEM used
+and left, SVGAPROB's report kept in a file. The launcher's screens are
+compared with its host twin's."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 from concurrent.futures import ThreadPoolExecutor
@@ -14,6 +17,7 @@ from test_vsmodem import DEFAULT_CONFIG, host_twin
 
 PACKAGE = ["VSMODEM.COM", "VSMODEM.HLP", "SVGAPROB.COM", "README.TXT", "FILE_ID.DIZ", "DOSBOX.CFG"]
 GAME = "VSIEGE.COM"
+DIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "mk", "dist.py")
 
 # Past the welcome screen, the help and back, the COM speed from 9600 to
 # 19200 through its list, and out with ESC.
@@ -37,6 +41,31 @@ def dist_zip():
 
 def unpack(folder):
     subprocess.run(["unzip", "-q", dist_zip(), "-d", folder], check=True)
+
+
+class PackageTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="package-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_package_holds_the_six_files_flat_and_intact(self):
+        listing = subprocess.run(["unzip", "-Z1", dist_zip()], capture_output=True, text=True, check=True)
+        self.assertEqual(listing.stdout.split(), PACKAGE)
+        check = subprocess.run(["unzip", "-tq", dist_zip()], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+    def test_same_contents_give_the_same_bytes_whatever_the_files_dates(self):
+        unpack(self.folder)
+        paths = [os.path.join(self.folder, n) for n in PACKAGE]
+        for k, path in enumerate(paths):  # other dates than the package's
+            os.utime(path, (1_000_000_000 + k, 1_000_000_000 + k))
+        again = os.path.join(self.folder, "AGAIN.ZIP")
+        p = subprocess.run([sys.executable, DIST, again] + paths, capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        with open(dist_zip(), "rb") as a, open(again, "rb") as b:
+            self.assertEqual(a.read(), b.read())
 
 
 class InstallTest(unittest.TestCase):
