@@ -83,3 +83,10 @@ $(DOS_OUT)/HLPTEST.COM: $(HLPTEST_OBJ) platform/dos/com.ld
 	$(call dos_link,0x1800,$(HLPTEST_OBJ))
 	@echo "$@: $$(stat -c %s $@) bytes"
 DOS_EXTRA += $(DOS_OUT)/HLPTEST.COM
+
+# The stand-in game of the session tests (tools/vsiege): VSIEGE.COM goes
+# into test folders only, never beside the shipped programs.
+VSIEGE_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vsiege.cpp tools/vsiege/standin.cpp)
+$(DOS_OUT)/VSIEGE.COM: $(VSIEGE_OBJ) platform/dos/com.ld
+	$(call dos_link,0x800,$(VSIEGE_OBJ))
+DOS_EXTRA += $(DOS_OUT)/VSIEGE.COM

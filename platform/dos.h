@@ -52,6 +52,22 @@ uint16_t dos_largest_free();                               // largest block DOS 
 // buffer, at most size - 1 bytes and a NUL; returns the length copied.
 uint16_t dos_command_tail(char* buffer, uint16_t size);
 
+// Running a child program and waiting for it (functions 4B00h and 4Dh), with
+// a copy of our environment. `tail` is the command tail without its length
+// byte and CR (at most DOS_TAIL_MAX bytes are passed). Returns -1 when DOS
+// did not run the program (the error in dos_last_error), else the child's
+// return code: termination type in the high byte (0 normal, 1 Ctrl-C,
+// 2 critical error, 3 stayed resident), exit code in the low byte.
+enum : uint16_t { DOS_TAIL_MAX = 126 };
+int32_t dos_exec(const char* path, const char* tail);
+
+// The value of environment variable `name` (upper case, as DOS keeps names)
+// into buffer, at most size - 1 bytes and a NUL; 1 when it is set, else 0.
+int16_t dos_env_value(const char* name, char* buffer, uint16_t size);
+// Where a program file `name` is found: the current directory first, then
+// each directory of PATH in turn. 1 with the name to run in path, else 0.
+int16_t dos_find_program(const char* name, char* path, uint16_t size);
+
 FarAddr dos_get_vector(uint8_t vector);
 void dos_set_vector(uint8_t vector, FarAddr handler);
 

@@ -26,7 +26,11 @@ enum : uint8_t {
     DOS_FN_COMMIT = 0x68,
 };
 
-enum : uint16_t { PSP_TAIL = 0x80 };  // length byte, then the text and a CR
+enum : uint16_t {
+    PSP_ENVIRONMENT = 0x2C,  // segment of the program's environment block
+    PSP_TAIL = 0x80,         // length byte, then the text and a CR
+    ENVIRONMENT_MAX = 0x8000,  // DOS keeps an environment within 32 KB
+};
 
 uint16_t name_length(const char* name) { return (uint16_t)(strlen(name) + 1); }
 
@@ -143,15 +147,82 @@ uint16_t dos_largest_free() {
     return r.bx;
 }
 
-uint16_t dos_command_tail(char* buffer, uint16_t size) {
+static uint16_t psp_segment() {
     Regs r{};
     r.ah = DOS_FN_GET_PSP;
     cpu_int(INT_DOS, r);
-    uint16_t length = far_peek8(r.bx, PSP_TAIL);
+    return r.bx;
+}
+
+uint16_t dos_command_tail(char* buffer, uint16_t size) {
+    uint16_t psp = psp_segment();
+    uint16_t length = far_peek8(psp, PSP_TAIL);
     if (length > size - 1) length = (uint16_t)(size - 1);
-    far_read(r.bx, PSP_TAIL + 1, buffer, length);
+    far_read(psp, PSP_TAIL + 1, buffer, length);
     buffer[length] = '\0';
     return length;
+}
+
+// The environment block: "NAME=value" strings, each ending in a NUL, and one
+// more NUL after the last.
+int16_t dos_env_value(const char* name, char* buffer, uint16_t size) {
+    if (size == 0) return 0;
+    buffer[0] = '\0';
+    uint16_t env = far_peek16(psp_segment(), PSP_ENVIRONMENT);
+    if (env == 0) return 0;
+    uint16_t name_length = (uint16_t)strlen(name);
+    uint16_t off = 0;
+    while (off < ENVIRONMENT_MAX && far_peek8(env, off) != 0) {
+        uint16_t i = 0;
+        while (i < name_length && far_peek8(env, (uint16_t)(off + i)) == (uint8_t)name[i]) ++i;
+        bool match = i == name_length && far_peek8(env, (uint16_t)(off + i)) == '=';
+        if (match) {
+            off = (uint16_t)(off + name_length + 1);
+            uint16_t n = 0;
+            for (uint8_t c; n + 1 < size && off < ENVIRONMENT_MAX && (c = far_peek8(env, off)) != 0; ++off) buffer[n++] = (char)c;
+            buffer[n] = '\0';
+            return 1;
+        }
+        while (off < ENVIRONMENT_MAX && far_peek8(env, off) != 0) ++off;
+        ++off;
+    }
+    return 0;
+}
+
+namespace {
+
+// A regular file (not a directory) of that name exists.
+bool is_file(const char* name) {
+    int16_t attributes = dos_get_attributes(name);
+    return attributes >= 0 && !(attributes & DOS_ATTR_DIRECTORY);
+}
+
+}  // namespace
+
+int16_t dos_find_program(const char* name, char* path, uint16_t size) {
+    uint16_t name_length = (uint16_t)strlen(name);
+    if (name_length + 1 > size) return 0;
+    memcpy(path, name, name_length + 1);
+    if (is_file(path)) return 1;
+    static char dirs[256];  // PATH as DOS holds it fits the 127-byte command line
+    if (!dos_env_value("PATH", dirs, sizeof dirs)) return 0;
+    for (const char* p = dirs; *p;) {
+        const char* end = p;
+        while (*end && *end != ';') ++end;
+        uint16_t dir_length = (uint16_t)(end - p);
+        bool slash = dir_length > 0 && (p[dir_length - 1] == '\\' || p[dir_length - 1] == '/');
+        uint16_t total = (uint16_t)(dir_length + (slash ? 0 : 1) + name_length);
+        if (dir_length > 0 && total + 1 <= size) {  // a directory too long for the buffer is passed over
+            memcpy(path, p, dir_length);
+            uint16_t at = dir_length;
+            if (!slash) path[at++] = '\\';
+            memcpy(path + at, name, name_length + 1);
+            if (is_file(path)) return 1;
+        }
+        p = *end ? end + 1 : end;
+    }
+    path[0] = '\0';
+    return 0;
 }
 
 FarAddr dos_get_vector(uint8_t vector) {

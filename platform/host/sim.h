@@ -139,6 +139,9 @@ extern int critical_error_prompts;
 // (termination type in the high byte), or -1 when DOS could not run it.
 extern std::function<int(const std::string& path, const std::string& tail)> on_exec;
 
+// The program's environment: "NAME=value" strings (after a reset it has none).
+void set_environment(const std::vector<std::string>& variables);
+
 // Paragraphs currently allocated from the DOS arena.
 uint32_t dos_allocated_paragraphs();
 

@@ -41,6 +41,9 @@ enum : uint16_t {
 constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int MAX_HANDLES = 20;
 constexpr uint16_t SEG_PSP = 0x1100;
+constexpr uint16_t SEG_ENVIRONMENT = 0x1110;  // just after the PSP, below the arena
+constexpr uint16_t ENVIRONMENT_SIZE = 0x0F00;
+constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 
 struct OpenFile {
     int fd = -1;
@@ -241,6 +244,16 @@ void exec(Regs& r) {
 }  // namespace
 
 bool& dos_break_pending() { return break_pending; }
+
+void set_environment(const std::vector<std::string>& variables) {
+    std::string block;
+    for (const std::string& v : variables) block += v + '\0';
+    block += '\0';
+    if (block.size() > ENVIRONMENT_SIZE) throw std::length_error("environment too large");
+    std::copy(block.begin(), block.end(), at(SEG_ENVIRONMENT, 0));
+    memory[linear(SEG_PSP, PSP_ENVIRONMENT)] = SEG_ENVIRONMENT & 0xFF;
+    memory[linear(SEG_PSP, PSP_ENVIRONMENT + 1)] = SEG_ENVIRONMENT >> 8;
+}
 
 uint32_t dos_allocated_paragraphs() {
     uint32_t total = 0;

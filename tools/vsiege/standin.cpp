@@ -1,0 +1,289 @@
+#include "tools/vsiege/standin.h"
+#include <string.h>
+#include "platform/bda.h"
+#include "platform/dos.h"
+#include "platform/fmt.h"
+
+namespace {
+
+// UART registers and bits, at base + offset.
+enum : uint16_t {
+    UART_DATA = 0, UART_IER = 1, UART_LCR = 3, UART_MCR = 4, UART_LSR = 5, UART_MSR = 6,
+};
+enum : uint8_t {
+    LCR_DLAB = 0x80,
+    LCR_FRAME = 0x3F,      // word length, stop bits, parity, break: 8N1 is 03h
+    FRAME_8N1 = 0x03,
+    MCR_DTR = 0x01,
+    MCR_RTS = 0x02,
+    LSR_DATA_READY = 0x01,
+    LSR_THR_EMPTY = 0x20,
+    MSR_DCD = 0x80,
+};
+
+enum : uint32_t {
+    DEFAULT_LIMIT_TICKS = 546,
+    RESEND_TICKS = 9,        // the line goes out again every half second
+    LINGER_TICKS = 36,       // and for two seconds after the far side's line came
+    THR_WAIT_TICKS = 2,
+};
+
+enum : uint8_t { KEY_ESC_CHAR = 27, INT_KEYBOARD = 0x16 };
+
+constexpr uint16_t TEXT = 128;
+
+struct Plan {
+    char send[TEXT];
+    char expect[TEXT];
+    uint32_t limit;
+    bool carrier;
+    uint8_t exit_code;
+};
+
+uint16_t base;
+int16_t irq;
+
+// The position of needle in text, or null (the DOS run-time has no strstr).
+const char* find(const char* text, const char* needle) {
+    uint16_t n = (uint16_t)strlen(needle);
+    for (; *text; ++text)
+        if (strncmp(text, needle, n) == 0) return text;
+    return n == 0 ? text : nullptr;
+}
+
+void append(char* text, const char* more) {
+    uint16_t used = (uint16_t)strlen(text);
+    str_format(text + used, (uint16_t)(TEXT - used), "%s", more);
+}
+
+uint32_t ticks() { return bda_dword(BDA_TICKS); }
+uint8_t uart(uint16_t reg) { return port_in8((uint16_t)(base + reg)); }
+
+void uart_send(uint8_t c) {
+    uint32_t start = ticks();
+    while (!(uart(UART_LSR) & LSR_THR_EMPTY) && ticks() - start < THR_WAIT_TICKS) {
+    }
+    port_out8((uint16_t)(base + UART_DATA), c);
+}
+
+void uart_send_text(const char* text) {
+    for (; *text; ++text) uart_send((uint8_t)*text);
+    uart_send('\r');
+}
+
+// A keystroke if one waits (INT 16h AH=01h, then AH=00h to take it), else -1.
+int16_t poll_key() {
+    Regs r{};
+    r.ah = 0x01;
+    cpu_int(INT_KEYBOARD, r);
+    if (r.flags & CPU_FLAG_ZERO) return -1;
+    r = Regs{};
+    cpu_int(INT_KEYBOARD, r);
+    return r.al;
+}
+
+// " PORTX 3F8,4 NOCTS DUEL": the base and IRQ after PORTX.
+bool parse_tail(const char* tail) {
+    const char* p = find(tail, "PORTX ");
+    if (!p) return false;
+    p += 6;
+    base = 0;
+    int digits = 0;
+    for (;; ++p, ++digits) {
+        char c = *p;
+        if (c >= '0' && c <= '9') base = (uint16_t)(base * 16 + (c - '0'));
+        else if (c >= 'A' && c <= 'F') base = (uint16_t)(base * 16 + (c - 'A' + 10));
+        else break;
+    }
+    if (digits == 0 || *p != ',') return false;
+    irq = 0;
+    for (++p; *p >= '0' && *p <= '9'; ++p) irq = (int16_t)(irq * 10 + (*p - '0'));
+    return true;
+}
+
+uint32_t decimal(const char* p) {
+    uint32_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + (uint32_t)(*p - '0');
+    return v;
+}
+
+// Reads VSIEGE.INI; false when there is none.
+bool read_plan(Plan& plan) {
+    plan = Plan{};
+    plan.limit = DEFAULT_LIMIT_TICKS;
+    int16_t h = dos_open("VSIEGE.INI", DOS_OPEN_READ);
+    if (h < 0) return false;
+    static char text[1024];
+    int32_t n = dos_read(h, text, sizeof text - 1);
+    dos_close(h);
+    text[n > 0 ? n : 0] = '\0';
+    for (char* line = text; *line;) {
+        char* end = line;
+        while (*end && *end != '\r' && *end != '\n') ++end;
+        char* next = *end ? end + 1 : end;
+        *end = '\0';
+        char* value = strchr(line, ' ');
+        if (value) {
+            *value++ = '\0';
+            if (!strcmp(line, "send")) str_format(plan.send, TEXT, "%s", value);
+            else if (!strcmp(line, "expect")) str_format(plan.expect, TEXT, "%s", value);
+            else if (!strcmp(line, "limit")) plan.limit = decimal(value);
+            else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
+            else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
+        }
+        line = next;
+    }
+    return true;
+}
+
+// Paragraphs of the memory blocks owned by the program that started us
+// (its program block, environment and any other blocks), from the DOS
+// memory chain; -1 where DOS does not give the chain.
+int32_t parent_paragraphs() {
+    Regs r{};
+    r.ah = 0x52;  // list of lists: ES:BX, the first memory block's segment at BX-2
+    r.flags = CPU_FLAG_CARRY;
+    cpu_int(INT_DOS, r);
+    if (r.flags & CPU_FLAG_CARRY) return -1;
+    Regs p{};
+    p.ah = 0x62;
+    cpu_int(INT_DOS, p);
+    uint16_t parent = far_peek16(p.bx, 0x16);
+    uint16_t mcb = far_peek16(r.es, (uint16_t)(r.bx - 2));
+    int32_t total = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+        uint8_t kind = far_peek8(mcb, 0);
+        if (kind != 'M' && kind != 'Z') return -1;
+        uint16_t owner = far_peek16(mcb, 1), size = far_peek16(mcb, 3);
+        if (owner == parent) total += size + 1;  // the block and its header
+        if (kind == 'Z') break;
+        mcb = (uint16_t)(mcb + size + 1);
+    }
+    return total;
+}
+
+void log_text(int16_t h, const char* key, const char* value) {
+    char line[TEXT + 32];
+    str_format(line, sizeof line, "%s %s\r\n", key, value);
+    dos_write(h, line, (uint16_t)strlen(line));
+}
+
+void log_number(int16_t h, const char* key, int32_t value) {
+    char text[16];
+    str_format(text, sizeof text, "%ld", (long)value);
+    log_text(h, key, text);
+}
+
+uint8_t scripted(const char* tail, const Plan& plan) {
+    char checks[TEXT] = "";
+    uint8_t mcr = uart(UART_MCR), lcr = uart(UART_LCR), ier = uart(UART_IER), msr = uart(UART_MSR);
+    port_out8((uint16_t)(base + UART_LCR), (uint8_t)(lcr | LCR_DLAB));
+    uint16_t divisor = (uint16_t)(uart(UART_DATA) | uart(UART_IER) << 8);
+    port_out8((uint16_t)(base + UART_LCR), lcr);
+    if ((mcr & (MCR_DTR | MCR_RTS)) != (MCR_DTR | MCR_RTS)) append(checks, " dtr-rts-down");
+    if ((lcr & LCR_FRAME) != FRAME_8N1) append(checks, " frame");
+    if (ier != 0) append(checks, " interrupts-on");
+    if (!(msr & MSR_DCD)) append(checks, " no-carrier");
+
+    // Exchange: send our line until the far side's has come, and a while after.
+    static char received[TEXT];
+    uint16_t got = 0;
+    bool have = plan.expect[0] == '\0';
+    uint32_t start = ticks(), last_send = 0, have_at = 0;
+    bool sent_once = false;
+    for (;;) {
+        uint32_t now = ticks() - start;
+        if (plan.send[0] && (!sent_once || now - last_send >= RESEND_TICKS) && (!have || now - have_at < LINGER_TICKS)) {
+            uart_send_text(plan.send);
+            last_send = now;
+            sent_once = true;
+        }
+        if (uart(UART_LSR) & LSR_DATA_READY) {
+            uint8_t c = uart(UART_DATA);
+            if (!have) {
+                if (c == '\r' || c == '\n') {
+                    received[got] = '\0';
+                    if (find(received, plan.expect)) {
+                        have = true;
+                        have_at = now;
+                    }
+                    got = 0;
+                } else if (got + 1 < TEXT) {
+                    received[got++] = (char)c;
+                }
+            }
+        }
+        if (have && (!plan.send[0] || now - have_at >= LINGER_TICKS)) break;
+        if (now > plan.limit) break;
+    }
+    bool carrier_lost = false;
+    if (plan.carrier) {
+        while (ticks() - start <= plan.limit)
+            if (!(uart(UART_MSR) & MSR_DCD)) {
+                carrier_lost = true;
+                break;
+            }
+    }
+
+    int16_t h = dos_create("VSIEGE.LOG", DOS_ATTR_NORMAL);
+    if (h >= 0) {
+        static char env[TEXT];
+        if (!dos_env_value("VSTEST", env, sizeof env)) env[0] = '\0';
+        char uart_text[64];
+        str_format(uart_text, sizeof uart_text, "%02X %02X %02X %04X %02X", mcr, lcr, ier, divisor, msr);
+        log_text(h, "tail", tail);
+        log_text(h, "uart", uart_text);
+        log_text(h, "checks", checks[0] ? checks + 1 : "ok");
+        log_text(h, "env", env);
+        log_text(h, "received", have && plan.expect[0] ? plan.expect : "none");
+        log_text(h, "carrier", !plan.carrier ? "not-watched" : carrier_lost ? "lost" : "kept");
+        log_number(h, "free", dos_largest_free());
+        log_number(h, "parent", parent_paragraphs());
+        log_number(h, "exit", plan.exit_code);
+        dos_close(h);
+    }
+    return plan.exit_code;
+}
+
+// The live line on the screen until ESC.
+uint8_t interactive() {
+    char text[TEXT];
+    str_format(text, sizeof text,
+               "\r\nVector Siege stand-in on port %03X IRQ %d: the far side's bytes show here,\r\n"
+               "the keys you type are sent. ESC ends.\r\n\r\n", (unsigned)base, (int)irq);
+    dos_puts(text);
+    bool carrier = uart(UART_MSR) & MSR_DCD;
+    for (;;) {
+        if (uart(UART_LSR) & LSR_DATA_READY) {
+            char c = (char)uart(UART_DATA);
+            dos_write_stdout(&c, 1);
+            if (c == '\r') dos_write_stdout("\n", 1);
+        }
+        int16_t key = poll_key();
+        if (key == KEY_ESC_CHAR) break;
+        if (key > 0) {
+            uart_send((uint8_t)key);
+            char c = (char)key;
+            dos_write_stdout(&c, 1);
+            if (c == '\r') dos_write_stdout("\n", 1);
+        }
+        bool now = uart(UART_MSR) & MSR_DCD;
+        if (carrier && !now) dos_puts("\r\n[carrier lost]\r\n");
+        if (!carrier && now) dos_puts("\r\n[carrier]\r\n");
+        carrier = now;
+    }
+    dos_puts("\r\n");
+    return 0;
+}
+
+}  // namespace
+
+uint8_t standin_game(const char* tail) {
+    if (!parse_tail(tail)) {
+        dos_puts("VSIEGE stand-in: no PORTX base,irq on the command line\r\n");
+        return 2;
+    }
+    Plan plan;
+    if (read_plan(plan)) return scripted(tail, plan);
+    return interactive();
+}

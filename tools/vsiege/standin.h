@@ -1,0 +1,25 @@
+// A stand-in for the game, for tests and for trying a call by hand; never
+// shipped as the game.
+//
+// Started as the launcher starts the game (command tail " PORTX base,irq
+// CTS|NOCTS DUEL|WING"), it drives the UART at that base itself, polled, as
+// the game does. With a plan file VSIEGE.INI in the current directory it
+// follows the plan and writes what it found to VSIEGE.LOG; without one it
+// shows the live line (what the far side sends, what the user types) until ESC.
+//
+// Plan lines (a keyword and its value):
+//   send TEXT     the line to send to the far side (with a CR), repeated until
+//                 the far side's line has arrived, and for a while after
+//   expect TEXT   the far side's line to wait for
+//   limit N       ticks to wait for it (default 546, 30 s)
+//   carrier 1     then wait (within the limit) for the carrier to drop
+//   exit N        the exit code (default 0)
+// The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
+// (ok or what is wrong), "env" (the value of VSTEST), "received", "carrier",
+// "free" (largest free memory block, paragraphs), "parent" (paragraphs of
+// memory the parent program holds), "exit".
+#pragma once
+#include <stdint.h>
+
+// Runs the stand-in on the command tail; returns its exit code.
+uint8_t standin_game(const char* tail);
