@@ -23,7 +23,7 @@ DIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "mk"
 # 19200 through its list, and out with ESC.
 KEYS = """
 ENTER                           # welcome screen
-F1 ESC                          # help, and back to the form
+F1 ESC ESC                      # help: its topic list, its text, back
 DOWN DOWN DOWN DOWN DOWN DOWN DOWN   # to COM speed
 ENTER DOWN ENTER                # 9600 -> 19200
 ESC                             # leave VSMODEM
@@ -103,10 +103,11 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
         for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
             self.assertEqual(d.cells, h.cells, f"capture {k}")
-        # F1 on the form opened the help file of the package.
-        help_screen = dos.captures[2]
-        self.assertTrue(any("GETTING STARTED" in help_screen.row_text(r) for r in range(help_screen.rows)),
-                        "F1 did not show the help")
+        # F1 on the form opened the help file of the package: its topic
+        # list, then its first topic.
+        for k, text in ((2, "SELECT TOPIC"), (3, "GETTING STARTED")):
+            screen = dos.captures[k]
+            self.assertTrue(any(text in screen.row_text(r) for r in range(screen.rows)), f"capture {k}: {text}")
 
         expected = "".join(line + "\r\n" for line in CHANGED_CONFIG).encode()
         for folder in (self.folder, self.host_folder):
