@@ -35,6 +35,18 @@ def numbered_document(lines, width):
     return text
 
 
+def long_title(t):
+    """Title of topic t of long_titles_document: 510 bytes, different for every topic
+    (tests/support/help_documents.h builds the same for the host tests)."""
+    head = b"Topic %02d " % t
+    return head + bytes(ord("a") + (i + t) % 26 for i in range(len(head), 510))
+
+
+def long_titles_document():
+    """64 topics, each title as long as a marker line allows, each with one text line."""
+    return b"".join(b"\x0e" + long_title(t) + b"\r\ntext of topic %d\r\n" % t for t in range(64))
+
+
 class HelpTest(unittest.TestCase):
     def setUp(self):
         build = dostest.dos_build()
@@ -103,6 +115,24 @@ class HelpTest(unittest.TestCase):
                 self.assertEqual(len(dos.captures), 2, dos.output)
                 self.assertIn(text, dos.captures[0].row_text(12))
                 self.assert_memory_given_back()
+
+    def test_sixty_four_titles_of_510_bytes_open_in_the_selector(self):
+        self.write_both("LONG.HLP", long_titles_document())
+        dos, host = self.run_both("END ENTER ESC", "LONG.HLP")
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertEqual(host.status, 1, host.output)
+        self.assert_same_screens(dos, host)
+        first, after_end, page = dos.captures[0], dos.captures[1], dos.captures[2]
+        # Each bar shows its title from column 10 to the screen's edge, the
+        # right marker over it on the selected row, as with short titles.
+        for i in range(13):
+            for capture, t, marked in ((first, i, i == 0), (after_end, 51 + i, i == 12)):
+                row = bytearray(b" " * 8 + (b"\x10" if marked else b" ") + b" " + long_title(t)[:70])
+                if marked:
+                    row[71] = 0x11
+                self.assertEqual(capture.row_bytes(6 + i), bytes(row), f"topic {t}")
+        self.assertTrue(page.row_text(24).startswith("Line:  126 "), page.row_text(24))
+        self.assert_memory_given_back()
 
     def test_document_beyond_64_kb_loads_whole(self):
         # 2,000 lines of 78 characters: 158 KB of text.

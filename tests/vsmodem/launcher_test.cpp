@@ -111,7 +111,7 @@ TEST_F(LauncherTest, UnusableScreenLeavesVectorsAndConfigurationAlone) {
     write_file("vsmodem.cfg", "com_speed=2400\n");
     FarAddr v23 = vector(0x23), v24 = vector(0x24);
     EXPECT_EQ(0, app_init());
-    EXPECT_EQ("\nFailed initializing video display.\n\n", sim::stdout_text);
+    EXPECT_EQ("\r\nFailed initializing video display.\r\n\r\n", sim::stdout_text);
     EXPECT_TRUE(same(v23, vector(0x23)));
     EXPECT_TRUE(same(v24, vector(0x24)));
     EXPECT_STREQ("2400", setting_value(SETTING_COM_SPEED)) << "read before the screen was tried";
