@@ -4,7 +4,6 @@ the viewer on each way out."""
 import os
 import shutil
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 import dostest
 
@@ -63,18 +62,10 @@ class HelpTest(unittest.TestCase):
                 f.write(data)
 
     def run_both(self, keys, *args):
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "HLPTEST.COM", *args, keys=keys)
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys=keys, args=args)
-            return dos_job.result(), host_job.result()
+        return dostest.run_both(self.dos_folder, "HLPTEST.COM", host_twin(), self.host_folder, keys, args)
 
     def assert_same_screens(self, dos, host):
-        self.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
-        for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
-            for row in range(d.rows):
-                self.assertEqual(d.row_bytes(row), h.row_bytes(row), f"capture {k} row {row}")
-                self.assertEqual(d.row_attrs(row), h.row_attrs(row), f"capture {k} row {row} colours")
-            self.assertEqual((d.cursor_column, d.cursor_row), (h.cursor_column, h.cursor_row), f"capture {k}")
+        dostest.assert_same_screens(self, dos, host)
 
     def assert_memory_given_back(self):
         r = report(self.dos_folder)

@@ -3,7 +3,6 @@ PC (vsmodem_script) for the same keys."""
 import os
 import shutil
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 import dostest
 
@@ -12,6 +11,40 @@ DEFAULT_CONFIG = (
      "modem_connect=CONNECT", "modem_timeout=60", "hwhandshake=OFF", "mission=Duel mode",
      "com_speed=9600", "com_channel=COM1  port 3F8  IRQ 4", "phone_number="]
     + [f"phone_{what}_{n}=" for n in range(1, 9) for what in ("name", "number")])
+
+
+# A run that changes a setting of every kind on the form and leaves with ESC:
+# the dial command through the line editor, time-out, speed, handshaking and
+# mission through their pick lists, and the telephone number through a
+# directory entry with a name and a number; F1 opens the help and comes back.
+# Keys marked AHEAD are typed before the box that follows appears: the box
+# must discard them (were they read, the values would come out otherwise).
+EDIT_EVERY_KIND = """
+ENTER                                                   # welcome screen
+DOWN ENTER RIGHT RIGHT RIGHT DEL "P" ENTER              # dial: ATDT -> ATDP
+DOWN DOWN DOWN DOWN ENTER AHEAD DOWN AHEAD DOWN DOWN DOWN ENTER   # time-out: 60 -> 120
+DOWN DOWN ENTER AHEAD UP AHEAD UP DOWN ENTER            # speed: 9600 -> 19200
+DOWN ENTER DOWN ENTER                                   # handshaking: Use RTS/CTS
+DOWN ENTER TAB ENTER                                    # mission: Wing mode
+DOWN ENTER AHEAD DOWN AHEAD TAB                         # the directory, on entry 0
+ENTER "Ann" ENTER RIGHT ENTER "127.0.0.1:5000" ENTER ESC
+F1 ESC ESC                                              # help: topic list, page, back
+ESC
+"""
+
+CHOSEN = {
+    "modem_dial": "ATDP", "modem_timeout": "120", "com_speed": "19200", "hwhandshake": "Use RTS/CTS",
+    "mission": "Wing mode", "phone_number": "127.0.0.1:5000 [Ann]",
+    "phone_name_1": "Ann", "phone_number_1": "127.0.0.1:5000",
+}
+
+
+def config_with(values):
+    lines = []
+    for line in DEFAULT_CONFIG:
+        key = line.split("=", 1)[0]
+        lines.append(f"{key}={values[key]}" if key in values else line)
+    return "".join(line + "\r\n" for line in lines).encode()
 
 
 def host_twin():
@@ -30,11 +63,48 @@ class VsmodemTest(unittest.TestCase):
         shutil.rmtree(self.dos_folder, ignore_errors=True)
         shutil.rmtree(self.host_folder, ignore_errors=True)
 
+    def run_both(self, keys):
+        return dostest.run_both(self.dos_folder, "VSMODEM.COM", host_twin(), self.host_folder, keys)
+
+    def read_config(self, folder):
+        path = dostest.find_file(folder, "vsmodem.cfg")
+        self.assertIsNotNone(path, folder)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_every_kind_of_setting_is_edited_saved_and_shown_at_the_next_start(self):
+        hlp = os.path.join(dostest.dos_build(), "VSMODEM.HLP")
+        for folder in (self.dos_folder, self.host_folder):
+            shutil.copy(hlp, folder)
+        dos, host = self.run_both(EDIT_EVERY_KIND)
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertEqual(host.status, 1, host.output)
+        self.assertEqual(dos.keys_typed, dos.keys_total, dos.output)
+        dostest.assert_same_screens(self, dos, host)
+        expected = config_with(CHOSEN)
+        for folder in (self.dos_folder, self.host_folder):
+            self.assertEqual(self.read_config(folder), expected)
+        # The line editor shows its cursor in the field: captures 3 to 6 are
+        # the editor as opened and after each Right.
+        for k in range(4):
+            editor = dos.captures[3 + k]
+            self.assertIn(" Modem dial command ", editor.row_text(10))
+            self.assertEqual((editor.cursor_column, editor.cursor_row), (20 + k, 12))
+        self.assertTrue(any(c.row_text(0).startswith("Viewing:  vsmodem.hlp") for c in dos.captures))
+
+        # The next start opens the form on the chosen values.
+        dos, host = self.run_both("ENTER ESC")
+        self.assertEqual(dos.status, 1, dos.output)
+        dostest.assert_same_screens(self, dos, host)
+        form = dos.captures[1]
+        shown = {4: "ATDP", 9: "120", 12: "19200", 13: "Use RTS/CTS", 15: "Wing mode", 17: "127.0.0.1:5000 [Ann]"}
+        for row, text in shown.items():
+            self.assertEqual(form.row_text(row)[36:36 + len(text)], text, f"row {row}")
+        for folder in (self.dos_folder, self.host_folder):
+            self.assertEqual(self.read_config(folder), expected)
+
     def test_escape_on_the_welcome_screen_writes_defaults_and_shows_the_exit_image(self):
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys="ESC")
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys="ESC")
-            dos, host = dos_job.result(), host_job.result()
+        dos, host = self.run_both("ESC")
 
         self.assertEqual(dos.status, 1, dos.output)
         self.assertEqual(host.status, 1, host.output)
