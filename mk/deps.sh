@@ -7,7 +7,7 @@ case "$1" in
   host) pkgs="g++ cmake make libgtest-dev libncurses-dev libpng-dev mawk python3 zlib1g-dev console-setup-linux" ;;
   dos)  pkgs="g++ binutils nasm make mawk" ;;
   dist) pkgs="python3" ;;
-  test) pkgs="unzip dosbox iproute2 util-linux python3 clang libclang-rt-14-dev xvfb xdotool" ;;
+  test) pkgs="unzip dosbox iproute2 util-linux python3 clang libclang-rt-14-dev xvfb xdotool python3-unicorn" ;;
   *) echo "usage: $0 host|dos|dist|test" >&2; exit 2 ;;
 esac
 

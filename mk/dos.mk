@@ -84,6 +84,9 @@ $(DOS_OUT)/HLPTEST.COM: $(HLPTEST_OBJ) platform/dos/com.ld
 	@echo "$@: $$(stat -c %s $@) bytes"
 DOS_EXTRA += $(DOS_OUT)/HLPTEST.COM
 
+# The serial interrupt routine runs once per received byte: no frame pointer.
+$(DOS_OBJ)/serial/%.o: DOS_CXXFLAGS += -fomit-frame-pointer
+
 # The stand-in game of the session tests (tools/vsiege): VSIEGE.COM goes
 # into test folders only, never beside the shipped programs.
 VSIEGE_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vsiege.cpp tools/vsiege/standin.cpp)

@@ -11,7 +11,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True
 from dataclasses import dataclass, field  # noqa: E402
@@ -71,34 +70,74 @@ def _vectors(path):
     return result
 
 
+@dataclass
+class Machine:
+    """One DOSBox of run_machines: what dosrun gets for it."""
+    folder: str
+    program: str
+    args: tuple = ()
+    keys: str = ""
+    vectors: bool = False
+    timeout: float = 20
+    machine: str = "svga_s3"
+    serial: str = "disabled"       # DOSBox's serial1 line
+    env: tuple = ()                # "NAME=value" set before the program runs
+    delay: float = 0               # seconds before this machine starts
+    conf: str = None               # a player's DOSBox configuration; it starts the program
+
+
+def _dosrun_args(m, work, n):
+    key_file = os.path.join(work, f"keys{n}.txt")
+    with open(key_file, "w") as f:
+        f.write(m.keys)
+    keep = os.path.join(work, f"run{n}")
+    args = ["--tools", dos_build(), "--keys", key_file, "--keep", keep, "--timeout", str(m.timeout),
+            "--machine", m.machine, "--serial", m.serial, "--delay", str(m.delay)]
+    for assignment in m.env:
+        args += ["--env", assignment]
+    if m.vectors:
+        args.append("--vectors")
+    if m.conf:
+        args += ["--conf", m.conf]
+    return args + [m.folder] + ([m.program] if m.program else []) + list(m.args), keep
+
+
+def _collect(output, keep):
+    run = Run(output=output)
+    _parse_output(output, run)
+    _load_captures(os.path.join(keep, "d"), run)
+    run.vectors_before = _vectors(os.path.join(keep, "d", "VECPRE.TXT"))
+    run.vectors_after = _vectors(os.path.join(keep, "d", "VECPOST.TXT"))
+    run.vectors_start = _vectors(os.path.join(keep, "d", "VECSTART.TXT"))
+    run.vectors_exit = _vectors(os.path.join(keep, "d", "VECEXIT.TXT"))
+    return run
+
+
+def run_machines(*machines):
+    """Run several DOSBox machines at once in one loopback-only namespace
+    (their modems can call each other on 127.0.0.1); a Run for each."""
+    work = tempfile.mkdtemp(prefix="dostest-")
+    try:
+        command, keeps = [sys.executable, DOSRUN], []
+        for n, m in enumerate(machines):
+            args, keep = _dosrun_args(m, work, n)
+            command += (["--and"] if n else []) + args
+            keeps.append(keep)
+        longest = max(m.delay + m.timeout for m in machines)
+        p = subprocess.run(command, capture_output=True, text=True, timeout=longest + 30)
+        if len(machines) == 1:
+            return [_collect(p.stdout + p.stderr, keeps[0])]
+        parts = re.split(r"^run \d+\n", p.stdout, flags=re.M)[1:]
+        parts += [""] * (len(machines) - len(parts))
+        return [_collect(part + p.stderr, keep) for part, keep in zip(parts, keeps)]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3", conf=None):
     """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`.
     With `conf` (PROGRAM None), the player's DOSBox configuration starts the program."""
-    work = tempfile.mkdtemp(prefix="dostest-")
-    try:
-        key_file = os.path.join(work, "keys.txt")
-        with open(key_file, "w") as f:
-            f.write(keys)
-        keep = os.path.join(work, "run")
-        command = [sys.executable, DOSRUN, "--tools", dos_build(), "--keys", key_file, "--keep", keep,
-                   "--timeout", str(timeout), "--machine", machine]
-        if vectors:
-            command.append("--vectors")
-        if conf:
-            command += ["--conf", conf]
-        start = [folder] + ([program] if program else [])
-        p = subprocess.run(command + start + list(args), capture_output=True, text=True,
-                           timeout=timeout + 30)
-        run = Run(output=p.stdout + p.stderr)
-        _parse_output(p.stdout, run)
-        _load_captures(os.path.join(keep, "d"), run)
-        run.vectors_before = _vectors(os.path.join(keep, "d", "VECPRE.TXT"))
-        run.vectors_after = _vectors(os.path.join(keep, "d", "VECPOST.TXT"))
-        run.vectors_start = _vectors(os.path.join(keep, "d", "VECSTART.TXT"))
-        run.vectors_exit = _vectors(os.path.join(keep, "d", "VECEXIT.TXT"))
-        return run
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    return run_machines(Machine(folder, program, args, keys, vectors, timeout, machine, conf=conf))[0]
 
 
 def run_host(executable, folder, keys="", timeout=60, args=()):
@@ -135,22 +174,3 @@ def find_file(folder, name):
         if n.lower() == name.lower():
             return os.path.join(folder, n)
     return None
-
-
-def run_both(dos_folder, program, twin, host_folder, keys="", args=()):
-    """PROGRAM in DOSBox in dos_folder and its host twin in host_folder, side by side, with the
-    same keys and arguments; (dos run, host run)."""
-    with ThreadPoolExecutor(2) as pool:
-        dos_job = pool.submit(run_dos, dos_folder, program, *args, keys=keys)
-        host_job = pool.submit(run_host, twin, host_folder, keys=keys, args=args)
-        return dos_job.result(), host_job.result()
-
-
-def assert_same_screens(test, dos, host):
-    """Every capture of the DOSBox run equals the host twin's: characters, colours, cursor."""
-    test.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
-    for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
-        for row in range(d.rows):
-            test.assertEqual(d.row_bytes(row), h.row_bytes(row), f"capture {k} row {row}")
-            test.assertEqual(d.row_attrs(row), h.row_attrs(row), f"capture {k} row {row} colours")
-        test.assertEqual((d.cursor_column, d.cursor_row), (h.cursor_column, h.cursor_row), f"capture {k}")
