@@ -249,9 +249,9 @@ uint8_t scripted(const char* tail, const Plan& plan) {
 uint8_t interactive() {
     char text[TEXT];
     str_format(text, sizeof text,
-               "\r\nVector Siege stand-in on port %03X IRQ %d: the far side's bytes show here,\r\n"
-               "the keys you type are sent. ESC ends.\r\n\r\n", (unsigned)base, (int)irq);
-    dos_puts(text);
+               "\nVector Siege stand-in on port %03X IRQ %d: the far side's bytes show here,\n"
+               "the keys you type are sent. ESC ends.\n\n", (unsigned)base, (int)irq);
+    stdout_puts(text);
     bool carrier = uart(UART_MSR) & MSR_DCD;
     for (;;) {
         if (uart(UART_LSR) & LSR_DATA_READY) {
@@ -268,11 +268,11 @@ uint8_t interactive() {
             if (c == '\r') dos_write_stdout("\n", 1);
         }
         bool now = uart(UART_MSR) & MSR_DCD;
-        if (carrier && !now) dos_puts("\r\n[carrier lost]\r\n");
-        if (!carrier && now) dos_puts("\r\n[carrier]\r\n");
+        if (carrier && !now) stdout_puts("\n[carrier lost]\n");
+        if (!carrier && now) stdout_puts("\n[carrier]\n");
         carrier = now;
     }
-    dos_puts("\r\n");
+    stdout_puts("\n");
     return 0;
 }
 
@@ -280,7 +280,7 @@ uint8_t interactive() {
 
 uint8_t standin_game(const char* tail) {
     if (!parse_tail(tail)) {
-        dos_puts("VSIEGE stand-in: no PORTX base,irq on the command line\r\n");
+        stdout_puts("VSIEGE stand-in: no PORTX base,irq on the command line\n");
         return 2;
     }
     Plan plan;
