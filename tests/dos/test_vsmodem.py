@@ -16,7 +16,8 @@ DEFAULT_CONFIG = (
 # A run that changes a setting of every kind on the form and leaves with ESC:
 # the dial command through the line editor, time-out, speed, handshaking and
 # mission through their pick lists, and the telephone number through a
-# directory entry with a name and a number; F1 opens the help and comes back.
+# directory entry with a name and a number; F1 opens the help from the
+# directory and from the form, and comes back.
 # Keys marked AHEAD are typed before the box that follows appears: the box
 # must discard them (were they read, the values would come out otherwise).
 EDIT_EVERY_KIND = """
@@ -27,7 +28,8 @@ DOWN DOWN ENTER AHEAD UP AHEAD UP DOWN ENTER            # speed: 9600 -> 19200
 DOWN ENTER DOWN ENTER                                   # handshaking: Use RTS/CTS
 DOWN ENTER TAB ENTER                                    # mission: Wing mode
 DOWN ENTER AHEAD DOWN AHEAD TAB                         # the directory, on entry 0
-ENTER "Ann" ENTER RIGHT ENTER "127.0.0.1:5000" ENTER ESC
+ENTER "Ann" ENTER RIGHT ENTER "127.0.0.1:5000" ENTER
+F1 ESC ESC ESC                                          # help from the directory, then leave it
 F1 ESC ESC                                              # help: topic list, page, back
 ESC
 """
