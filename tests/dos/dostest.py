@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True
 from dataclasses import dataclass, field  # noqa: E402
@@ -174,3 +175,22 @@ def find_file(folder, name):
         if n.lower() == name.lower():
             return os.path.join(folder, n)
     return None
+
+def run_both(dos_folder, program, twin, host_folder, keys="", args=(), conf=None):
+    """PROGRAM in DOSBox in dos_folder and its host twin in host_folder, side by side, with the
+    same keys and arguments; (dos run, host run). With `conf`, DOSBox starts the program through
+    that player's configuration (see run_dos)."""
+    with ThreadPoolExecutor(2) as pool:
+        dos_job = pool.submit(run_dos, dos_folder, None if conf else program, *args, keys=keys, conf=conf)
+        host_job = pool.submit(run_host, twin, host_folder, keys=keys, args=args)
+        return dos_job.result(), host_job.result()
+
+
+def assert_same_screens(test, dos, host):
+    """Every capture of the DOSBox run equals the host twin's: characters, colours, cursor."""
+    test.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
+    for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
+        for row in range(d.rows):
+            test.assertEqual(d.row_bytes(row), h.row_bytes(row), f"capture {k} row {row}")
+            test.assertEqual(d.row_attrs(row), h.row_attrs(row), f"capture {k} row {row} colours")
+        test.assertEqual((d.cursor_column, d.cursor_row), (h.cursor_column, h.cursor_row), f"capture {k}")

@@ -10,7 +10,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 import dostest
 from test_vsmodem import DEFAULT_CONFIG, host_twin
@@ -91,18 +90,12 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(self.files(), self.expected_files)
 
     def test_vsmodem_from_the_package_with_its_dosbox_cfg(self):
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.folder, None, keys=KEYS, timeout=60,
-                                  conf=os.path.join(self.folder, "DOSBOX.CFG"))
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys=KEYS)
-            dos, host = dos_job.result(), host_job.result()
-
+        dos, host = dostest.run_both(self.folder, "VSMODEM", host_twin(), self.host_folder, keys=KEYS,
+                                     conf=os.path.join(self.folder, "DOSBOX.CFG"))
         self.assertEqual(dos.status, 1, dos.output)
         self.assertEqual(host.status, 1, host.output)
         self.assertEqual(dos.keys_typed, dos.keys_total, dos.output)
-        self.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
-        for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
-            self.assertEqual(d.cells, h.cells, f"capture {k}")
+        dostest.assert_same_screens(self, dos, host)
         # F1 on the form opened the help file of the package: its topic
         # list, then its first topic.
         for k, text in ((2, "SELECT TOPIC"), (3, "GETTING STARTED")):
