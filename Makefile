@@ -28,19 +28,28 @@ include mk/dos.mk
 dos: deps-dos
 	@$(MAKE) --no-print-directory $(DOS_PROGRAMS) $(DOS_EXTRA)
 
+# RUN_DIR: the folder the launcher runs in; RUN_ARGS: its options (README).
+RUN_DIR ?= run
+RUN_ARGS ?=
 run: host
-	@mkdir -p run
-	@$(MAKE) --no-print-directory run-files
+	@mkdir -p $(RUN_DIR)
+	@$(MAKE) --no-print-directory run-files RUN_DIR=$(RUN_DIR)
 	@# vsmodem ends with status 1 on every path, a normal exit included.
-	@cd run && { ../build/host/vsmodem || [ $$? -eq 1 ]; }
+	@cd $(RUN_DIR) && { $(CURDIR)/build/host/vsmodem $(RUN_ARGS) || [ $$? -eq 1 ]; }
 
 # Files the launcher finds beside it; later steps add theirs.
-run-files: run/vsmodem.hlp
+run-files: $(RUN_DIR)/vsmodem.hlp $(RUN_DIR)/vsiege.com
 
 # The help file, built from its readable source.
-run/vsmodem.hlp: docs/help/vsmodem.txt docs/help/build_hlp.sh
-	@mkdir -p run
+$(RUN_DIR)/vsmodem.hlp: docs/help/vsmodem.txt docs/help/build_hlp.sh
+	@mkdir -p $(RUN_DIR)
 	@sh docs/help/build_hlp.sh $< $@
+
+# The game's file: the host run's simulated DOS runs the stand-in game
+# (tools/vsiege) in its place; the file only has to be there to be found.
+$(RUN_DIR)/vsiege.com:
+	@mkdir -p $(RUN_DIR)
+	@echo "stand-in for the game in the host run (tools/vsiege/standin.h)" > $@
 
 # The players' package: the programs, the help file and the texts of
 # docs/dist, checked and zipped with fixed dates in a fixed order.

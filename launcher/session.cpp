@@ -1,4 +1,355 @@
+// The session start: the session list, the channel set-up, the modem
+// dialogue with its status lines, and the hand-off of the live line to the
+// game with the hang-up afterwards.
 #include "launcher/session.h"
+#include <string.h>
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "launcher/app.h"
+#include "platform/dos.h"
+#include "platform/fmt.h"
+#include "platform/heap.h"
+#include "serial/serial.h"
+#include "settings/settings.h"
+#include "widgets/error_box.h"
+#include "widgets/pick_list.h"
 
-// The session start arrives with the serial driver; nothing to do until then.
-int16_t session_start() { return 0; }
+namespace {
+
+enum : int16_t {
+    TEXT_BUFFER = 128,        // the command being sent, the status line being formatted
+    FIRST_STATUS_ROW = 5,
+    STATUS_COLUMN = 2,
+    WAIT_TICKS_PER_SECOND = 19,
+    TIMEOUT_TICKS_PER_SECOND = 18,
+    AFTER_INIT_SECONDS = 2,
+    AFTER_COMMAND_SECONDS = 1,
+    PAUSE_SECONDS = 2,        // after an abort, the connect message, the spawn message, the return
+    DATA_BITS = 8,
+    STOP_BITS = 1,
+    SESSION_LEAVE = 3,        // "Return to configuration screen"
+    GAME_NOT_STARTED = -1,
+};
+
+enum : uint8_t { CHAR_CR = '\r', CHAR_BLANK = ' ', CHAR_TAB = '\t' };
+
+const char* const session_choices[] = {
+    "Initiate a call to another computer",
+    "Wait for a call from another computer (auto-answer)",
+    "Answer a call from another computer (manual answer)",
+    "Return to configuration screen",
+    nullptr,
+};
+
+const char GAME_PROGRAM[] = "vsiege.com";
+
+// Messages of the error box.
+const char MSG_CHANNEL[] = "Failed initializing communication channel";
+const char MSG_PARAMETERS[] = "Failed initializing communication parameters";
+const char MSG_INIT[] = "Failed sending initialization command to modem";
+const char MSG_COMMAND[] = "Failed sending command to modem";
+const char MSG_TIMEOUT[] = "Timed out waiting for modem to connect";
+const char MSG_SPAWN[] = "Failed spawning Vector Siege";
+
+char command[TEXT_BUFFER];
+char status_text[TEXT_BUFFER];
+int16_t status_row;
+
+// Status lines fill rows FIRST_STATUS_ROW downwards. The console cuts a line
+// at the right edge of its row; on a screen too short for the rows of a full
+// run, the status area (the rows between the title and the notices) scrolls
+// up, so that no line lands on the notice rows or below the screen.
+void status_line(const char* text) {
+    int16_t last = (int16_t)(scr_height() - 3);
+    int16_t row = status_row;
+    if (row > last && last >= 2) {
+        scr_scroll_up(0, 2, scr_width(), (int16_t)(last - 1));
+        row = last;
+    }
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_puts(STATUS_COLUMN, row, text);
+    ++status_row;
+}
+
+void park_cursor() { scr_gotoxy(0, scr_height()); }
+
+const char* skip_blanks(const char* p) {
+    while (*p == CHAR_BLANK) ++p;
+    return p;
+}
+
+const char* skip_word(const char* p) {
+    while (*p && *p != CHAR_BLANK) ++p;
+    return p;
+}
+
+// Elapsed ticks since start; the clock is monotonic, and unsigned
+// arithmetic keeps the difference right across a wrap of its 32 bits.
+uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
+
+// Break, then DTR, RTS and OUT2 dropped: the modem hangs up.
+void hang_up_open_channel() {
+    com_break();
+    com_close(0);
+}
+
+void fail_with_break(const char* message) {
+    error_box(message, nullptr);
+    hang_up_open_channel();
+}
+
+// Take the port once more only to hang up: 1 when the break and the DTR drop
+// went out, else 0 after an error box.
+int16_t hang_up_line(const ChannelText& ch, int32_t speed) {
+    com_set_port(ch.channel, ch.base, ch.irq);
+    if (!com_open(ch.channel)) {
+        error_box(MSG_CHANNEL, nullptr);
+        return 0;
+    }
+    if (!com_set_line(speed, DATA_BITS, STOP_BITS, PARITY_NONE)) {
+        error_box(MSG_PARAMETERS, nullptr);
+        com_close(0);
+        return 0;
+    }
+    hang_up_open_channel();
+    return 1;
+}
+
+// The error box text for a game that did not end normally with exit code 0.
+const char* game_failure(int32_t result) {
+    static char text[TEXT_BUFFER];
+    switch (result >> 8) {
+    case 0: str_format(text, sizeof text, "Vector Siege ended with exit code %d", (int)(result & 0xFF)); break;
+    case 1: return "Vector Siege was stopped with Ctrl-C";
+    case 2: return "Vector Siege was stopped by a critical error";
+    case 3: return "Vector Siege stayed resident";
+    default: return MSG_SPAWN;
+    }
+    return text;
+}
+
+// Run the game with the command tail, looked for in the current directory
+// and then along PATH: -1 when it did not start, else its return code.
+int32_t run_game(const char* tail) {
+    static char path[TEXT_BUFFER];
+    if (!dos_find_program(GAME_PROGRAM, path, sizeof path)) return GAME_NOT_STARTED;
+    return dos_exec(path, tail);
+}
+
+// After the connect: hand the line to the game, then hang up.
+int16_t hand_off(const ChannelText& ch, int32_t speed) {
+    status_line("Connection successful");
+    park_cursor();
+    wait_seconds(PAUSE_SECONDS);
+    com_close(1);  // the driver lets go; DTR, RTS and the line settings stay
+    status_line("Spawning Vector Siege...");
+    park_cursor();
+    wait_seconds(PAUSE_SECONDS);
+    scr_restore();
+    build_game_tail(command, sizeof command, ch.base, ch.irq, setting_value(SETTING_HWHANDSHAKE),
+                    setting_value(SETTING_MISSION));
+    heap_near_minimise();
+    heap_far_minimise();
+    int32_t result = run_game(command);
+    if (result != 0) {
+        scr_init(1, SCR_NO_MODE, SCR_NO_FONT);
+        scr_beep();
+        error_box(result == GAME_NOT_STARTED ? MSG_SPAWN : game_failure(result), nullptr);
+        hang_up_line(ch, speed);  // a call left up with no program on it
+        return 0;
+    }
+    while (kbd_hit()) kbd_getkey();  // keys typed during the game
+    stdout_puts("\nPress a key to continue\n");  // LF goes out as CR LF
+    kbd_getkey();
+    scr_init(1, SCR_NO_MODE, SCR_NO_FONT);
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_clear();
+    scr_center(0, "Returning from Vector Siege...");
+    wait_seconds(PAUSE_SECONDS);
+    return hang_up_line(ch, speed);
+}
+
+}  // namespace
+
+ChannelText parse_channel(const char* text) {
+    ChannelText ch{};
+    ch.channel = (int16_t)((strlen(text) >= 4 ? (uint8_t)text[3] : 0) - '0');
+    const char* p = skip_blanks(text);
+    p = skip_blanks(skip_word(p));
+    p = skip_blanks(skip_word(p));
+    uint16_t base = 0;
+    for (;; ++p) {
+        uint8_t c = (uint8_t)*p;
+        if (c >= '0' && c <= '9') base = (uint16_t)(base * 16 + (c - '0'));
+        else if (c >= 'A' && c <= 'F') base = (uint16_t)(base * 16 + (c - 'A' + 10));
+        else break;
+    }
+    ch.base = (int16_t)base;
+    p = skip_blanks(skip_word(skip_blanks(p)));
+    ch.irq = (int16_t)parse_decimal(p);
+    return ch;
+}
+
+int32_t parse_decimal(const char* text) {
+    const char* p = text;
+    while (*p == CHAR_BLANK || *p == CHAR_TAB) ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (uint32_t)(*p - '0');
+    return negative ? -(int32_t)value : (int32_t)value;
+}
+
+void build_dial_command(char* out, uint16_t size, const char* dial, const char* number) {
+    str_format(out, size, "%s%s", dial, number);
+    // The last "[" from the end down to the third byte; the first two are never seen.
+    int16_t length = (int16_t)strlen(out);
+    for (int16_t i = (int16_t)(length - 1); i >= 2; --i) {
+        if (out[i] != '[') continue;
+        while (i > 1 && out[i - 1] == CHAR_BLANK) --i;  // the first byte is always kept
+        out[i] = '\0';
+        break;
+    }
+}
+
+void build_game_tail(char* tail, uint16_t size, int16_t base, int16_t irq, const char* handshake,
+                     const char* mission) {
+    // The game's argument vector; DOS passes 1 to 4 as the command tail, a
+    // blank before each.
+    char address[16];
+    str_format(address, sizeof address, "%03X,%d", (unsigned)(uint16_t)base, (int)irq);
+    const char* argv[] = {GAME_PROGRAM, "PORTX", address, handshake[0] == 'O' ? "NOCTS" : "CTS",
+                          mission[0] == 'D' ? "DUEL" : "WING", nullptr};
+    tail[0] = '\0';
+    for (int i = 1; argv[i]; ++i) {
+        uint16_t used = (uint16_t)strlen(tail);
+        str_format(tail + used, (uint16_t)(size - used), " %s", argv[i]);
+    }
+}
+
+uint16_t connect_match_step(const char* response, uint16_t matched, uint8_t c) {
+    // The longest prefix of the response that ends the bytes seen so far:
+    // the matched prefix followed by c, shortened from the front.
+    for (uint16_t k = (uint16_t)(matched + 1); k > 0; --k) {
+        // Candidate: response[0..k) equals (response[matched-k+1..matched) + c).
+        if ((uint8_t)response[k - 1] != c) continue;
+        uint16_t shift = (uint16_t)(matched + 1 - k);
+        if (memcmp(response, response + shift, k - 1) == 0) return k;
+    }
+    return 0;
+}
+
+int16_t com_puts(const char* text) {
+    for (; *text; ++text) {
+        while (!com_rx_empty()) com_getc();
+        if (!com_putc((uint8_t)*text)) return 0;
+        while (!com_rx_empty()) com_getc();
+    }
+    return 1;
+}
+
+void wait_seconds(int16_t n) {
+    if (n <= 0) return;
+    uint32_t start = ticks_now();
+    uint32_t limit = (uint32_t)n * WAIT_TICKS_PER_SECOND;
+    while (ticks_since(start) < limit) {
+    }
+}
+
+int16_t session_start() {
+    int16_t w = scr_width(), h = scr_height();
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_fill(0, 2, w, (int16_t)(h - 4));
+    int16_t choice = pick_list(" Session Options ", session_choices, "", KEY_ESC);
+    if (choice < 0 || choice == SESSION_LEAVE) return 0;
+    SessionMode mode = (SessionMode)choice;
+
+    ChannelText ch = parse_channel(setting_value(SETTING_COM_CHANNEL));
+    int32_t speed = parse_decimal(setting_value(SETTING_COM_SPEED));
+    // The list box is wiped; on a short screen its shadow reaches the notice
+    // rows, so the title and notice rows are painted again with the blue area.
+    draw_title();
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_fill(0, 2, w, (int16_t)(h - 4));
+    status_row = FIRST_STATUS_ROW;
+    str_format(status_text, sizeof status_text, "Channel configuration:  COM%d speed=%ld port=%03X IRQ=%d",
+               (int)ch.channel, (long)speed, (unsigned)(uint16_t)ch.base, (int)ch.irq);
+    status_line(status_text);
+
+    com_set_port(ch.channel, ch.base, ch.irq);
+    if (!com_open(ch.channel)) {
+        error_box(MSG_CHANNEL, nullptr);
+        return 0;
+    }
+    if (!com_set_line(speed, DATA_BITS, STOP_BITS, PARITY_NONE)) {
+        error_box(MSG_PARAMETERS, nullptr);
+        com_close(0);
+        return 0;
+    }
+
+    const char* init = setting_value(SETTING_MODEM_INIT);
+    str_format(status_text, sizeof status_text, "Sending modem initialization command \"%s\"", init);
+    park_cursor();
+    status_line(status_text);
+    if (!com_puts(init) || !com_puts("\r")) {
+        fail_with_break(MSG_INIT);
+        return 0;
+    }
+    wait_seconds(AFTER_INIT_SECONDS);
+
+    const char* line_format;
+    if (mode == MODE_MANUAL_ANSWER) {
+        copy_text(command, setting_value(SETTING_MODEM_ANSWER), TEXT_BUFFER - 2);
+        line_format = "Sending modem manual answer command \"%s\"";
+    } else if (mode == MODE_AUTO_ANSWER) {
+        copy_text(command, setting_value(SETTING_MODEM_AUTOANSWER), TEXT_BUFFER - 2);
+        line_format = "Sending modem auto-answer command \"%s\"";
+    } else {
+        build_dial_command(command, TEXT_BUFFER - 1, setting_value(SETTING_MODEM_DIAL),
+                           setting_value(SETTING_PHONE_NUMBER));
+        line_format = "Sending modem dial command \"%s\"";
+    }
+    str_format(status_text, sizeof status_text, line_format, command);
+    status_line(status_text);
+    park_cursor();
+    uint16_t length = (uint16_t)strlen(command);
+    command[length] = CHAR_CR;
+    command[length + 1] = '\0';
+    if (!com_puts(command)) {
+        fail_with_break(MSG_COMMAND);
+        return 0;
+    }
+    wait_seconds(AFTER_COMMAND_SECONDS);
+
+    status_line("Press ESC to abort connection");
+    status_line("Waiting for modem to connect...");
+    scr_gotoxy(STATUS_COLUMN, status_row);
+
+    int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
+    if (limit < 0) limit = 0;  // a negative time-out ends at once, as 0 does
+    uint32_t start = ticks_now();
+    const char* response = setting_value(SETTING_MODEM_CONNECT);
+    uint16_t response_length = (uint16_t)strlen(response);
+    uint16_t matched = 0;
+    for (;;) {
+        if (ticks_since(start) >= (uint32_t)limit) break;
+        if (kbd_hit() && kbd_getkey() == KEY_ESC) {
+            status_line("Connection aborted by user");
+            park_cursor();
+            hang_up_open_channel();
+            wait_seconds(PAUSE_SECONDS);
+            return 0;
+        }
+        if (com_rx_empty()) continue;
+        int16_t c = com_getc();
+        if (response_length == 0 || c < 0) continue;  // an empty response never matches
+        matched = connect_match_step(response, matched, (uint8_t)c);
+        if (matched == response_length) break;
+    }
+    // The clock decides, not the way out of the loop.
+    if (ticks_since(start) >= (uint32_t)limit) {
+        fail_with_break(MSG_TIMEOUT);
+        return 0;
+    }
+    return hand_off(ch, speed);
+}

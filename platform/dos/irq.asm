@@ -15,6 +15,7 @@ IRQ_STACK equ 256
 
 global irq_stub
 global irq_body
+global irq_stack_pointer
 
 irq_stub:
         push    eax

@@ -30,6 +30,14 @@ foreach(group harness vsmodem)
     TIMEOUT 120)
 endforeach()
 
+# Sessions over DOSBox's emulated modem, two machines calling each other.
+add_test(NAME dos_session
+         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_session
+         WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(dos_session PROPERTIES
+  ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};VSMODEM_SCRIPT=$<TARGET_FILE:vsmodem_script>;PYTHONDONTWRITEBYTECODE=1"
+  TIMEOUT 300)
+
 # The players' package (make dist) installed and run in DOSBox as a player would.
 add_test(NAME dos_install
          COMMAND ${Python3_EXECUTABLE} -m unittest -v test_install

@@ -176,6 +176,7 @@ def find_file(folder, name):
             return os.path.join(folder, n)
     return None
 
+
 def run_both(dos_folder, program, twin, host_folder, keys="", args=(), conf=None):
     """PROGRAM in DOSBox in dos_folder and its host twin in host_folder, side by side, with the
     same keys and arguments; (dos run, host run). With `conf`, DOSBox starts the program through

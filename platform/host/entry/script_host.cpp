@@ -4,7 +4,9 @@
 // DOSBox run with this one.
 //
 //   vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]
+//                  [--listen PORT] [--com N]
 //
+// The modem and the game are the host launcher's (tools/vsiege/host_line.h).
 // The launcher's files go to the current directory. Prints "status N" (or
 // "status none"), "keys A of B" and "captures N lost 0"; exits with 0 when
 // the program ended, 3 when it did not or a capture could not be written.
@@ -14,17 +16,25 @@
 #include <string>
 #include "platform/host/sim.h"
 #include "tools/script/script_host.h"
+#include "tools/vsiege/host_line.h"
 
 extern "C" int __real_main();
 
 namespace {
 int usage() {
-    fprintf(stderr, "usage: vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]\n");
+    fprintf(stderr, "usage: vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]"
+                    " [--listen PORT] [--com N]\n");
     return 2;
 }
 }  // namespace
 
 extern "C" int __wrap_main(int argc, char** argv) {
+    HostLineOptions line;
+    std::string line_error;
+    if (!host_line_options(argc, argv, line, line_error)) {
+        fprintf(stderr, "vsmodem_script: %s\n", line_error.c_str());
+        return usage();
+    }
     std::string keys_path, out_dir;
     sim::MachineConfig machine;
     for (int i = 1; i < argc; ++i) {
@@ -47,6 +57,10 @@ extern "C" int __wrap_main(int argc, char** argv) {
     }
     sim::reset(machine);
     sim::ticks_per_read = 1;  // busy waits on the tick count end
+    if (!host_line_start(line, line_error)) {
+        fprintf(stderr, "vsmodem_script: %s\n", line_error.c_str());
+        return 3;
+    }
     ScriptOutcome outcome = script_run(keys, out_dir, [] { return __real_main(); });
 
     return script_report(outcome, keys.size());

@@ -1,0 +1,126 @@
+"""Sessions of VSMODEM.COM in DOSBox over DOSBox's own emulated modem: a call
+between two machines in one loopback-only namespace, a manual answer, and a
+dial to a port where nobody listens (compared with the host twin)."""
+import os
+import shutil
+import socket
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+import calls
+import dostest
+from dostest import Machine
+from test_vsmodem import host_twin
+
+TAIL = " PORTX 3F8,4 NOCTS DUEL"
+
+
+def modem(port):
+    return f"modem listenport:{port}"
+
+
+def screen_with(run, text):
+    """Indexes of the key-wait captures that show `text`."""
+    return [n for n, c in enumerate(run.captures) if any(text in c.row_text(r) for r in range(c.rows))]
+
+
+class SessionTest(unittest.TestCase):
+    def setUp(self):
+        self.folders = []
+
+    def tearDown(self):
+        for f in self.folders:
+            shutil.rmtree(f, ignore_errors=True)
+
+    def folder(self, **kwargs):
+        f = calls.session_folder(**kwargs)
+        self.folders.append(f)
+        return f
+
+    def test_two_machines_call_each_other_and_play(self):
+        # B waits for the call; A dials B's loopback port from its directory.
+        b_folder = self.folder(plan=calls.plan_text(send="HELLO FROM B", expect="HELLO FROM A", carrier=True))
+        a_folder = self.folder(directory=[("Machine B", "127.0.0.1:7001")], game_folder="GAME",
+                               plan=calls.plan_text(send="HELLO FROM A", expect="HELLO FROM B"))
+        b_keys = calls.WELCOME + calls.START_SESSION + calls.AUTO_ANSWER + "ENTER\n" + calls.LEAVE
+        a_keys = (calls.WELCOME + calls.PICK_DIRECTORY_ENTRY_1 + calls.START_SESSION + calls.DIAL + "ENTER\n"
+                  + calls.LEAVE)
+        b, a = dostest.run_machines(
+            Machine(b_folder, "VSMODEM.COM", keys=b_keys, serial=modem(7001), vectors=True, timeout=90),
+            Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7002), vectors=True, timeout=90,
+                    delay=2, env=("PATH=C:\\GAME", "VSTEST=passed on")))
+
+        b_log, a_log = calls.game_log(b_folder), calls.game_log(a_folder)
+        self.assertIsNotNone(b_log, b.output)
+        self.assertIsNotNone(a_log, a.output)
+        for log, name in ((a_log, "A"), (b_log, "B")):
+            self.assertEqual(log["tail"], TAIL, name)
+            self.assertEqual(log["checks"], "ok", f"{name}: {log}")
+            self.assertTrue(log["uart"].startswith("0B 03 00 000C"), f"{name}: {log}")
+        self.assertEqual(a_log["received"], "HELLO FROM B")
+        self.assertEqual(b_log["received"], "HELLO FROM A")
+        self.assertEqual(b_log["carrier"], "lost", "A's hang-up reached B")
+        self.assertEqual(a_log["env"], "passed on", "the environment went to the game")
+        # A found the game along PATH and dialled the number without its name.
+        for run, name in ((a, "A"), (b, "B")):
+            self.assertEqual(run.status, 1, f"{name}: {run.output}")
+            self.assertEqual(run.keys_typed, run.keys_total, f"{name}: {run.output}")
+            self.assertIn("** START A VECTOR SIEGE MODEM SESSION **", run.captures[-1].row_text(19), name)
+            self.assertTrue(screen_with(run, "Press a key to continue"), name)
+            # The whole session gives back every vector and all the memory it took.
+            self.assertTrue(run.vectors_before, name)
+            self.assertEqual(run.vectors_before, run.vectors_after, name)
+
+    def test_manual_answer_on_a_ring(self):
+        # B opens its line (DOSBox's modem turns calls away while DTR is
+        # down) and sends its answer command 2 s later; A starts a second
+        # before B, so its call rings in the middle of B's pause.
+        b_folder = self.folder(plan=calls.plan_text(send="B", expect="A"))
+        a_folder = self.folder(settings={"phone_number": "127.0.0.1:7003"},
+                               plan=calls.plan_text(send="A", expect="B"))
+        b_keys = calls.WELCOME + calls.START_SESSION + calls.MANUAL_ANSWER + "ENTER\n" + calls.LEAVE
+        a_keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        b, a = dostest.run_machines(
+            Machine(b_folder, "VSMODEM.COM", keys=b_keys, serial=modem(7003), timeout=90, delay=1),
+            Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7004), timeout=90))
+        b_log, a_log = calls.game_log(b_folder), calls.game_log(a_folder)
+        self.assertIsNotNone(b_log, b.output)
+        self.assertIsNotNone(a_log, a.output)
+        self.assertEqual((a_log["received"], b_log["received"]), ("B", "A"))
+        for run, name in ((a, "A"), (b, "B")):
+            self.assertEqual(run.status, 1, f"{name}: {run.output}")
+            self.assertEqual(run.keys_typed, run.keys_total, f"{name}: {run.output}")
+
+    def test_dial_to_a_port_nobody_listens_on_times_out_like_the_host_twin(self):
+        port = free_loopback_port()
+        settings = {"phone_number": f"127.0.0.1:{port}", "modem_timeout": "5"}
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        dos_folder = self.folder(settings=settings)
+        host_folder = self.folder(settings=settings)
+        with ThreadPoolExecutor(2) as pool:
+            dos_job = pool.submit(lambda: dostest.run_machines(
+                Machine(dos_folder, "VSMODEM.COM", keys=keys, serial=modem(7005), timeout=60))[0])
+            host_job = pool.submit(dostest.run_host, host_twin(), host_folder, keys)
+            dos, host = dos_job.result(), host_job.result()
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertEqual(host.status, 1, host.output)
+        self.assertEqual(len(dos.captures), 5, dos.output)  # welcome, form, list, error box, form
+        self.assertEqual(len(host.captures), 5, host.output)
+        for n, (d, h) in enumerate(zip(dos.captures, host.captures)):
+            self.assertEqual(d.cells, h.cells, f"capture {n}")
+        box = dos.captures[3]
+        self.assertIn("Timed out waiting for modem to connect", box.row_text(12))
+        self.assertIn(f'Sending modem dial command "ATDT127.0.0.1:{port}"', box.row_text(7))
+        self.assertIn("Session Options", dos.captures[2].row_text(9))
+        self.assertIsNone(calls.game_log(dos_folder))
+
+
+def free_loopback_port():
+    """A loopback port nobody listens on now (for the host twin, which dials outside a namespace)."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+if __name__ == "__main__":
+    unittest.main()

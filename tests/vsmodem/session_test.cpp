@@ -1,0 +1,480 @@
+// The session start on the simulated PC: the launcher's driver talks to the
+// Hayes modem model on COM1 through the simulated UART, the telephone
+// network is scripted, and the game is the exec hook of the test.
+#include <string.h>
+#include <memory>
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "launcher/app.h"
+#include "launcher/session.h"
+#include "platform/host/hayes_modem.h"
+#include "platform/host/uart.h"
+#include "serial/serial.h"
+#include "settings/settings.h"
+#include "tests/support/sim_test.h"
+#include "tests/vsmodem/serial_fixture.h"
+
+namespace {
+
+// The session list, as the user moves in it.
+const std::initializer_list<int16_t> CHOOSE_DIAL = {KEY_ENTER};
+const std::initializer_list<int16_t> CHOOSE_AUTO_ANSWER = {KEY_DOWN, KEY_ENTER};
+const std::initializer_list<int16_t> CHOOSE_MANUAL_ANSWER = {KEY_DOWN, KEY_DOWN, KEY_ENTER};
+
+// The driver's program-start state, as the serial tests set it.
+struct DriverStart : SerialTest {
+    using SerialTest::driver_program_start;
+};
+
+struct GameCall {
+    std::string path, tail;
+    sim::UartRegisters uart;
+    size_t keys_waiting_after = 0;
+};
+
+class SessionTest : public SimTest {
+public:
+    std::unique_ptr<sim::ScriptedExchange> exchange;
+    std::unique_ptr<sim::HayesModem> modem;
+    std::vector<GameCall> games;
+    int game_status = 0;                  // what the game returns (-1: DOS could not run it)
+    std::vector<int16_t> keys_in_game;    // typed while the game runs
+    std::function<void()> during_wait;    // called at every poll of the program
+
+    void SetUp() override {
+        SimTest::SetUp();
+        write_file("vsiege.com", "stand-in");
+        restart();
+    }
+
+    // A fresh machine with a fresh modem and network on COM1.
+    void restart() {
+        boot();
+        DriverStart::driver_program_start();
+        exchange = std::make_unique<sim::ScriptedExchange>();
+        modem = std::make_unique<sim::HayesModem>(*exchange, 1);
+        games.clear();
+        sim::ticks_per_read = 1;
+        sim::attach_line_peer(1, modem.get());
+        ASSERT_EQ(1, app_init());
+        set(SETTING_PHONE_NUMBER, "5551234");
+        sim::on_exec = [this](const std::string& path, const std::string& tail) {
+            games.push_back(GameCall{path, tail, sim::uart_registers(1)});
+            for (int16_t k : keys_in_game) sim::key_push_code(k);
+            return game_status;
+        };
+        sim::on_poll = [this] {
+            if (during_wait) during_wait();
+        };
+    }
+
+    void TearDown() override {
+        sim::attach_line_peer(1, nullptr);
+        SimTest::TearDown();
+    }
+
+    static void set(SettingId id, const char* text) { copy_text(setting_value(id), text, setting_capacity(id)); }
+
+    // Screen rows as they stood at the n-th key wait (from the end when negative).
+    const ScreenShot& wait_screen(int n) {
+        return screens.at(n >= 0 ? (size_t)n : screens.size() + n);
+    }
+    // The text of status row r at that key wait, without the trailing blanks.
+    static std::string status(const ScreenShot& s, int r) {
+        std::string t = s.row(r).substr(2);
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    }
+    std::string error_message(const ScreenShot& s) {
+        std::string t = s.row(s.rows / 2);
+        size_t a = t.find_first_not_of(' ', 4), b = t.find_last_not_of(' ', 75);
+        return t.substr(a, b - a + 1);
+    }
+    // The line was hung up: a break went out and DTR dropped, with the call ended.
+    void expect_hung_up() {
+        EXPECT_GE(modem->breaks, 1);
+        EXPECT_FALSE(modem->dtr());
+        EXPECT_FALSE(modem->connected());
+        EXPECT_EQ(0, sim::uart_registers(1).mcr);
+    }
+};
+
+TEST_F(SessionTest, DialRunsTheGameOnTheLiveLineAndHangsUpAfterwards) {
+    keys(CHOOSE_DIAL);
+    keys({KEY_ENTER});  // "Press a key to continue"
+    keys_in_game = {'x', KEY_ESC, KEY_F1};
+    set(SETTING_PHONE_NUMBER, "555 1234  [Office]");
+    EXPECT_EQ(1, session_start());
+
+    EXPECT_EQ((std::vector<std::string>{"ATS0=0 Q0 V1", "ATDT555 1234"}), modem->commands);
+    EXPECT_EQ((std::vector<std::string>{"555 1234"}), exchange->dialled);
+    ASSERT_EQ(1u, games.size());
+    EXPECT_EQ(" PORTX 3F8,4 NOCTS DUEL", games[0].tail);
+    // The game finds the line up and programmed, the driver gone.
+    EXPECT_EQ(0x0B, games[0].uart.mcr);
+    EXPECT_EQ(0x00, games[0].uart.ier);
+    EXPECT_EQ(0x03, games[0].uart.lcr);
+    EXPECT_EQ(12, games[0].uart.divisor);
+
+    // Keys typed during the game are gone; the message waits for a fresh one.
+    ASSERT_EQ(2u, screens.size());
+    EXPECT_NE(std::string::npos, sim::stdout_text.find("\nPress a key to continue\n"));
+    EXPECT_EQ(0u, sim::keys_waiting());
+    expect_hung_up();
+    EXPECT_EQ(1, modem->hang_ups_by_dtr);
+    EXPECT_FALSE(exchange->in_call());
+    EXPECT_EQ("Returning from Vector Siege...", row(0).substr(25, 30));
+}
+
+TEST_F(SessionTest, StatusRowsOfAFullRun) {
+    keys(CHOOSE_DIAL);
+    keys({KEY_ENTER});
+    ScreenShot spawning;
+    sim::on_exec = [&](const std::string&, const std::string&) {
+        spawning = ScreenShot::take();
+        return 0;
+    };
+    // The screen as it stood when the game was started (the screen was given back to DOS by then,
+    // which leaves the cells as they were).
+    EXPECT_EQ(1, session_start());
+    const char* expected[] = {
+        "Channel configuration:  COM1 speed=9600 port=3F8 IRQ=4",
+        "Sending modem initialization command \"ATS0=0 Q0 V1\"",
+        "Sending modem dial command \"ATDT5551234\"",
+        "Press ESC to abort connection",
+        "Waiting for modem to connect...",
+        "Connection successful",
+        "Spawning Vector Siege...",
+    };
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(expected[i], status(spawning, 5 + i)) << "row " << 5 + i;
+        EXPECT_EQ(0x1F, spawning.attr(2, 5 + i));
+    }
+    EXPECT_EQ("", status(spawning, 12));
+}
+
+TEST_F(SessionTest, AnswerModesSendTheirCommand) {
+    struct Case {
+        std::initializer_list<int16_t> choice;
+        const char* command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {CHOOSE_AUTO_ANSWER, "ATS0=1", "Sending modem auto-answer command \"ATS0=1\""},
+        {CHOOSE_MANUAL_ANSWER, "ATA", "Sending modem manual answer command \"ATA\""},
+    };
+    for (const Case& c : cases) {
+        restart();
+        keys(c.choice);
+        keys({KEY_ENTER});  // the time-out's error box
+        exchange->incoming_call();
+        EXPECT_EQ(0, session_start());
+        ASSERT_EQ(2u, modem->commands.size());
+        EXPECT_EQ(c.command, modem->commands[1]);
+        EXPECT_EQ(c.line, status(wait_screen(-1), 7));
+    }
+}
+
+TEST_F(SessionTest, AutoAnswerTakesTheCallOnTheFirstRing) {
+    keys(CHOOSE_AUTO_ANSWER);
+    keys({KEY_ENTER});
+    bool called = false;
+    during_wait = [&] {
+        // The call comes once the modem has been told to answer.
+        if (!called && modem->s_register(0) == 1) {
+            exchange->incoming_call();
+            called = true;
+        }
+    };
+    EXPECT_EQ(1, session_start());
+    EXPECT_EQ(1, exchange->answers);
+    EXPECT_EQ(1u, games.size());
+    EXPECT_EQ("RING", modem->results.at(modem->results.size() - 3));
+    expect_hung_up();
+}
+
+TEST_F(SessionTest, FailureRows) {
+    struct Case {
+        const char* name;
+        std::function<void(SessionTest&)> arrange;
+        std::initializer_list<int16_t> keys;
+        const char* message;     // null: no error box
+        size_t commands;         // AT lines the modem received
+        bool break_sent;
+    };
+    const Case cases[] = {
+        {"ESC in the list", [](SessionTest&) {}, {KEY_ESC}, nullptr, 0, false},
+        {"return to the form", [](SessionTest&) {}, {KEY_UP, KEY_ENTER}, nullptr, 0, false},
+        {"channel 9", [](SessionTest&) { set(SETTING_COM_CHANNEL, "COM9  port 3F8  IRQ 4"); },
+         {KEY_ENTER, KEY_ENTER}, "Failed initializing communication channel", 0, false},
+        {"speed 0", [](SessionTest&) { set(SETTING_COM_SPEED, "fast"); },
+         {KEY_ENTER, KEY_ENTER}, "Failed initializing communication parameters", 0, false},
+        {"no answer", [](SessionTest& t) { t.exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER; },
+         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+        {"busy", [](SessionTest& t) { t.exchange->dial_outcome = sim::ModemExchange::Event::BUSY; },
+         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+        {"time-out 0", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "0"); },
+         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+        {"time-out not a number", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "soon"); },
+         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+        {"empty connect text", [](SessionTest&) { set(SETTING_MODEM_CONNECT, ""); },
+         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        c.arrange(*this);
+        keys(c.keys);
+        EXPECT_EQ(0, session_start());
+        EXPECT_TRUE(games.empty());
+        EXPECT_EQ(c.commands, modem->commands.size());
+        EXPECT_EQ(c.break_sent ? 1 : 0, modem->breaks);
+        EXPECT_FALSE(modem->dtr());
+        EXPECT_EQ(0u, sim::keys_waiting());
+        if (c.message) {
+            EXPECT_EQ(c.message, error_message(wait_screen(-1)));
+        }
+        // The driver let go of the vector of IRQ 4 whatever happened.
+        EXPECT_EQ(0, com_hooked);
+    }
+}
+
+TEST_F(SessionTest, EscWhileWaitingAbortsWithAStatusLine) {
+    keys(CHOOSE_DIAL);
+    exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+    exchange->dial_delay_us = 60'000'000;
+    during_wait = [&] {
+        if (modem->commands.size() == 2 && sim::keys_waiting() == 0 && modem->breaks == 0) {
+            sim::key_push_code('a');  // other keys are swallowed
+            sim::key_push_code(KEY_ESC);
+            during_wait = nullptr;
+        }
+    };
+    EXPECT_EQ(0, session_start());
+    EXPECT_EQ("Connection aborted by user", sim::row_text(10).substr(2, 26));
+    EXPECT_EQ(1, modem->breaks);
+    EXPECT_FALSE(modem->dtr());
+    EXPECT_EQ(1, exchange->hang_ups);
+}
+
+TEST_F(SessionTest, TransmitRingThatStaysFullFailsTheCommand) {
+    // Bytes left in the transmit ring by a transmitter that never sends:
+    // room for the initialisation command and its CR, none for the dial.
+    struct Case {
+        uint16_t free_slots;
+        const char* message;
+        size_t commands;
+    };
+    const Case cases[] = {
+        {0, "Failed sending initialization command to modem", 0},
+        {13, "Failed sending command to modem", 0},
+    };
+    for (const Case& c : cases) {
+        restart();
+        sim::uart_set_quirks(1, sim::UartQuirks{false, true});
+        com_set_port(1, 0x3F8, 4);
+        ASSERT_EQ(1, com_open(1));
+        for (int i = 0; i < COM_RING_SIZE + 1 - c.free_slots; ++i) ASSERT_EQ(1, com_putc('z'));
+        com_close(0);
+        keys({KEY_ENTER, KEY_ENTER});
+        EXPECT_EQ(0, session_start());
+        EXPECT_EQ(c.message, error_message(wait_screen(-1)));
+        EXPECT_EQ(0, sim::uart_registers(1).mcr);
+        EXPECT_EQ(c.commands, modem->commands.size());
+    }
+}
+
+TEST_F(SessionTest, GameResultRuleAndTheHangUpOnEveryPath) {
+    struct Case {
+        int status;           // -1: not started
+        bool program_there;
+        const char* message;  // null: success
+    };
+    const Case cases[] = {
+        {0, true, nullptr},
+        {-1, false, "Failed spawning Vector Siege"},
+        {-1, true, "Failed spawning Vector Siege"},
+        {1, true, "Vector Siege ended with exit code 1"},
+        {0x0100, true, "Vector Siege was stopped with Ctrl-C"},
+        {0x0200, true, "Vector Siege was stopped by a critical error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        restart();
+        if (!c.program_there) std::filesystem::remove("vsiege.com");
+        game_status = c.status;
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER});
+        EXPECT_EQ(c.message ? 0 : 1, session_start());
+        if (c.message) {
+            EXPECT_EQ(c.message, error_message(wait_screen(-1)));
+            EXPECT_EQ(std::string::npos, sim::stdout_text.find("Press a key"));
+        }
+        expect_hung_up();
+        EXPECT_EQ(1, modem->hang_ups_by_dtr);
+        if (!c.program_there) write_file("vsiege.com", "stand-in");
+    }
+}
+
+TEST_F(SessionTest, GameIsFoundAlongPath) {
+    std::filesystem::remove("vsiege.com");
+    std::filesystem::create_directories("games/vsiege");
+    write_file("games/vsiege/VSIEGE.COM", "stand-in");
+    sim::set_environment({"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;games\\none\\;games\\vsiege"});
+    keys(CHOOSE_DIAL);
+    keys({KEY_ENTER});
+    EXPECT_EQ(1, session_start());
+    ASSERT_EQ(1u, games.size());
+    EXPECT_EQ("games/vsiege/VSIEGE.COM", games[0].path);
+}
+
+TEST_F(SessionTest, GameArgumentsFollowTheSettings) {
+    struct Case {
+        const char* channel;
+        const char* handshake;
+        const char* mission;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"COM1  port 3F8  IRQ 4", "OFF", "Duel mode", " PORTX 3F8,4 NOCTS DUEL"},
+        {"COM2  port 2F8  IRQ 3", "Use RTS/CTS", "Wing mode", " PORTX 2F8,3 CTS WING"},
+        {"COM4  port 2E8  IRQ 7", "off", "duel", " PORTX 2E8,7 CTS WING"},
+        {"COM3  port 3e8  IRQ 4", "OFF", "Duel mode", " PORTX 003,0 NOCTS DUEL"},
+    };
+    for (const Case& c : cases) {
+        char tail[128];
+        ChannelText ch = parse_channel(c.channel);
+        build_game_tail(tail, sizeof tail, ch.base, ch.irq, c.handshake, c.mission);
+        EXPECT_EQ(c.tail, std::string(tail)) << c.channel;
+    }
+}
+
+TEST_F(SessionTest, ChannelSpeedAndDialParsing) {
+    struct ChannelCase {
+        const char* text;
+        int16_t channel, base, irq;
+    };
+    const ChannelCase channels[] = {
+        {"COM2  port 2F8  IRQ 3", 2, 0x2F8, 3},
+        {"COM3  port 3e8  IRQ 4", 3, 3, 0},
+        {"COM1  port 3F8  IRQ 4", 1, 0x3F8, 4},
+        {"COM", -48, 0, 0},
+        {"", -48, 0, 0},
+        {"COM4 port\t2E8 IRQ 7", 4, 0, 7},  // a tab is part of a word
+    };
+    for (const ChannelCase& c : channels) {
+        ChannelText ch = parse_channel(c.text);
+        EXPECT_EQ(c.channel, ch.channel) << c.text;
+        EXPECT_EQ(c.base, ch.base) << c.text;
+        EXPECT_EQ(c.irq, ch.irq) << c.text;
+    }
+    EXPECT_EQ(9600, parse_decimal("9600"));
+    EXPECT_EQ(0, parse_decimal(""));
+    EXPECT_EQ(0, parse_decimal("fast"));
+    EXPECT_EQ(115200, parse_decimal(" \t115200 bps"));
+    EXPECT_EQ(-5, parse_decimal("-5"));
+
+    struct DialCase {
+        const char* dial;
+        const char* number;
+        const char* command;
+    };
+    const DialCase dials[] = {
+        {"ATDT", "5551234", "ATDT5551234"},
+        {"ATDT", "5551234 [Office]", "ATDT5551234"},
+        {"ATDT", "555 1234  [Office]", "ATDT555 1234"},
+        {"ATDT", "127.0.0.1:7001 [Machine B]", "ATDT127.0.0.1:7001"},
+        {"AT", "[x]", "AT"},       // a "[" from the third byte on is seen
+        {"A", "[x]", "A[x]"},      // one in the first two bytes is not
+        {"", " [x]", " [x]"},
+        {"ATDT", "1[a] [b]", "ATDT1[a]"},
+        {"ATDT", "", "ATDT"},
+    };
+    for (const DialCase& c : dials) {
+        char command[128];
+        build_dial_command(command, sizeof command, c.dial, c.number);
+        EXPECT_EQ(c.command, std::string(command)) << c.dial << c.number;
+    }
+}
+
+TEST_F(SessionTest, ConnectResponseIsFoundWhereverItBegins) {
+    struct Case {
+        const char* stream;
+        int ends_at;  // index of the byte that completes the match, -1 for none
+    };
+    const Case cases[] = {
+        {"xxCONNECT 2400", 8},
+        {"CCONNECT", 7},
+        {"CONCONNECT", 9},
+        {"CONNEC", -1},
+        {"\r\nRING\r\n\r\nCONNECT 57600\r\n", 16},
+        {"CONNECXCONNECT", 13},
+    };
+    for (const Case& c : cases) {
+        uint16_t matched = 0;
+        int end = -1;
+        for (int i = 0; c.stream[i] && end < 0; ++i) {
+            matched = connect_match_step("CONNECT", matched, (uint8_t)c.stream[i]);
+            if (matched == 7) end = i;
+        }
+        EXPECT_EQ(c.ends_at, end) << c.stream;
+    }
+    // A response with a repeated start: "AAB" in "AAAB".
+    uint16_t m = 0;
+    for (char c : std::string("AAAB")) m = connect_match_step("AAB", m, (uint8_t)c);
+    EXPECT_EQ(3, m);
+}
+
+TEST_F(SessionTest, ConnectAfterAFalseStartStartsTheGame) {
+    keys(CHOOSE_DIAL);
+    keys({KEY_ENTER});
+    set(SETTING_MODEM_INIT, "ATZ");
+    exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+    exchange->dial_delay_us = 600'000'000;  // the network itself never answers
+    bool sent = false;
+    during_wait = [&] {
+        if (!sent && modem->commands.size() == 2 && sim::row_text(9).find("Waiting") != std::string::npos) {
+            const char* bytes = "CCONNECT 9600\r\n";
+            sim::line_to_uart(1, (const uint8_t*)bytes, strlen(bytes));
+            sent = true;
+        }
+    };
+    EXPECT_EQ(1, session_start());
+    EXPECT_EQ(1u, games.size());
+}
+
+TEST_F(SessionTest, WaitsKeepTheirLengthAcrossMidnight) {
+    sim::ticks_per_read = 0;
+    sim::us_per_tick_read = 1000;
+    sim::set_ticks(sim::TICKS_PER_DAY - 10);
+    uint64_t before = sim::now_us();
+    wait_seconds(2);
+    uint64_t waited = sim::now_us() - before;
+    EXPECT_GE(waited, 38 * sim::TICK_US);
+    EXPECT_LE(waited, 39 * sim::TICK_US);
+}
+
+TEST_F(SessionTest, StatusLinesStayOnANarrowShortScreen) {
+    machine.columns = 60;
+    machine.rows = 10;
+    restart();
+    set(SETTING_MODEM_DIAL, "ATX4 M1 L2 &C1 &D2 S7=60 S11=50 DT");
+    set(SETTING_PHONE_NUMBER, "0049 30 1234 5678 90 [A very long name]");
+    keys(CHOOSE_DIAL);
+    keys({KEY_ENTER});
+    ScreenShot spawning;
+    sim::on_exec = [&](const std::string&, const std::string&) {
+        spawning = ScreenShot::take();
+        return 0;
+    };
+    EXPECT_EQ(1, session_start());
+    // The status area (rows 2-7) scrolled; the first notice row kept its
+    // colours (the last row is blanked as the screen goes back to DOS).
+    EXPECT_EQ("Spawning Vector Siege...", status(spawning, 7));
+    EXPECT_EQ("Connection successful", status(spawning, 6));
+    EXPECT_EQ("Sending modem dial command \"ATX4 M1 L2 &C1 &D2 S7=60 S11=5",  // cut at the edge
+              spawning.row(3).substr(2));
+    for (int c = 0; c < 60; ++c) EXPECT_EQ(0x70, spawning.attr(c, 8));
+    // sim::violations (checked at the end) records any write outside the screen.
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The telephone line and the game of the host launcher (`make run` and the
+// host twin of the DOS runs): a Hayes modem on one COM channel of the
+// simulated PC whose calls are TCP connections on the loopback address, and
+// the stand-in game (standin.h), which the simulated DOS runs when the
+// launcher starts VSIEGE.COM.
+//
+// Options (also taken from the environment, the option winning):
+//   --listen PORT   VSMODEM_LISTEN   calls to 127.0.0.1:PORT ring the line
+//   --com N         VSMODEM_COM      the channel the modem is on (1-4, default 1)
+#pragma once
+#include <string>
+
+struct HostLineOptions {
+    int com = 1;
+    int listen_port = 0;  // 0: no calls come in
+};
+
+// Take the line options out of argv (the rest stay, in order); false with a
+// message for a bad value.
+bool host_line_options(int& argc, char** argv, HostLineOptions& options, std::string& error);
+
+// Wire the modem to the simulated PC (after sim::reset) and hook the game.
+// False with a message when the port cannot be listened on.
+bool host_line_start(const HostLineOptions& options, std::string& error);
