@@ -11,7 +11,9 @@ import sys
 import tempfile
 import unittest
 
+import calls
 import dostest
+from dostest import Machine
 from test_vsmodem import DEFAULT_CONFIG, host_twin
 
 PACKAGE = ["VSMODEM.COM", "VSMODEM.HLP", "SVGAPROB.COM", "README.TXT", "FILE_ID.DIZ", "DOSBOX.CFG"]
@@ -29,6 +31,7 @@ ESC                             # leave VSMODEM
 """
 CHANGED_CONFIG = [("com_speed=19200" if line == "com_speed=9600" else line) for line in DEFAULT_CONFIG]
 SVGAPROBE_KEYS = "ENTER " * 80  # more than the pauses of the report and the graphics
+LISTEN_PORT = 5000  # the listen port of the package's DOSBOX.CFG
 
 
 def dist_zip():
@@ -110,6 +113,33 @@ class InstallTest(unittest.TestCase):
                 self.assertEqual(f.read(), expected)
         # The launcher writes its configuration and nothing else.
         self.assertEqual(self.files(), self.expected_files | {"VSMODEM.CFG"})
+
+    def test_a_call_to_the_package_as_its_readme_describes_internet_play(self):
+        # The fresh install waits for a call with its defaults, in DOSBox
+        # started with the package's DOSBOX.CFG; another machine dials
+        # 127.0.0.1 and the configuration's listen port.
+        with open(os.path.join(self.folder, "VSIEGE.INI"), "w", newline="") as f:
+            f.write(calls.plan_text(send="FROM THE INSTALL", expect="FROM THE CALLER"))
+        caller = calls.session_folder(settings={"phone_number": f"127.0.0.1:{LISTEN_PORT}"},
+                                      plan=calls.plan_text(send="FROM THE CALLER", expect="FROM THE INSTALL"))
+        try:
+            answer_keys = calls.WELCOME + calls.START_SESSION + calls.AUTO_ANSWER + "ENTER\n" + calls.LEAVE
+            call_keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+            installed, other = dostest.run_machines(
+                Machine(self.folder, None, keys=answer_keys, timeout=90,
+                        conf=os.path.join(self.folder, "DOSBOX.CFG")),
+                Machine(caller, "VSMODEM.COM", keys=call_keys, serial=f"modem listenport:{LISTEN_PORT + 1}",
+                        timeout=90, delay=2))
+            ours, theirs = calls.game_log(self.folder), calls.game_log(caller)
+        finally:
+            shutil.rmtree(caller, ignore_errors=True)
+        self.assertIsNotNone(ours, installed.output)
+        self.assertIsNotNone(theirs, other.output)
+        self.assertEqual(ours["received"], "FROM THE CALLER")
+        self.assertEqual(theirs["received"], "FROM THE INSTALL")
+        for run in (installed, other):
+            self.assertEqual(run.status, 1, run.output)
+            self.assertEqual(run.keys_typed, run.keys_total, run.output)
 
     def test_svgaprobe_report_into_a_file(self):
         run = dostest.run_dos(self.folder, "SVGAPROB", ">", "REPORT.TXT", keys=SVGAPROBE_KEYS, timeout=120)
