@@ -15,6 +15,7 @@ std::vector<UartAccess> uart_log[4];
 namespace {
 
 constexpr int SPIN_LIMIT = 10000;
+constexpr size_t LOG_LIMIT = 65536;  // accesses kept per UART (a long terminal run polls for ever)
 constexpr uint16_t DEFAULT_BASE[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr uint8_t DEFAULT_IRQ[4] = {4, 3, 5, 7};
 
@@ -230,6 +231,11 @@ void register_write(Uart& u, uint8_t offset, uint8_t value) {
     update_outputs(u);
 }
 
+void log_access(const Uart& u, const UartAccess& access) {
+    std::vector<UartAccess>& log = uart_log[&u - uarts];
+    if (log.size() < LOG_LIMIT) log.push_back(access);
+}
+
 Uart* uart_at(uint16_t port) {
     for (Uart& u : uarts)
         if (u.present && port >= u.base && port < u.base + UART_REGISTERS) return &u;
@@ -250,7 +256,7 @@ uint8_t port_in(uint16_t port) {
         u->iir_repeats = 0;
     }
     u->last_iir = offset == UART_IIR ? value : 0xFF;
-    uart_log[u - uarts].push_back(UartAccess{false, offset, value, dlab, now_us()});
+    log_access(*u, UartAccess{false, offset, value, dlab, now_us()});
     update_irq(*u);
     return value;
 }
@@ -259,7 +265,7 @@ void port_out(uint16_t port, uint8_t value) {
     Uart* u = uart_at(port);
     if (!u) return;
     uint8_t offset = (uint8_t)(port - u->base);
-    uart_log[u - uarts].push_back(UartAccess{true, offset, value, (u->lcr & UART_LCR_DLAB) != 0, now_us()});
+    log_access(*u, UartAccess{true, offset, value, (u->lcr & UART_LCR_DLAB) != 0, now_us()});
     u->last_iir = 0xFF;
     register_write(*u, offset, value);
     update_irq(*u);

@@ -25,6 +25,8 @@
 // ticks it goes back to 0 and sets the midnight flag, as the BIOS does), and
 // when a test calls advance_us. In the terminal run it follows the host's
 // monotonic clock.
+//
+// sim::reset puts every UART back at its place, empty, with no peer wired.
 #pragma once
 #include <stdint.h>
 #include <string>
@@ -76,7 +78,8 @@ UartStats uart_stats(int com);
 // Bytes queued by line_to_uart that have not entered the receiver yet.
 size_t uart_rx_pending(int com);
 
-// Every access the program made to a UART's registers, in order.
+// The accesses the program made to a UART's registers, in order (the first
+// 65,536 since the log was last cleared; sim::reset clears it).
 struct UartAccess {
     bool write;
     uint8_t offset;  // 0-7

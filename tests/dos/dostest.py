@@ -34,6 +34,7 @@ def dos_build():
 class Run:
     output: str
     status: object = None            # int, or None when the program did not end
+    peer_status: object = None       # with a peer: its exit status, or None
     keys_typed: int = 0
     keys_total: int = 0
     captures: list = field(default_factory=list)   # key waits, in order
@@ -47,6 +48,8 @@ class Run:
 def _parse_output(text, run):
     m = re.search(r"^status (\d+)$", text, re.M)
     run.status = int(m.group(1)) if m else None
+    m = re.search(r"^peer status (\d+)$", text, re.M)
+    run.peer_status = int(m.group(1)) if m else None
     m = re.search(r"^keys (\d+) of (\d+)$", text, re.M)
     if m:
         run.keys_typed, run.keys_total = int(m.group(1)), int(m.group(2))
@@ -82,6 +85,7 @@ class Machine:
     timeout: float = 20
     machine: str = "svga_s3"
     serial: str = "disabled"       # DOSBox's serial1 line
+    peer: str = None               # a shell command for the line's other end (dosrun --peer)
     env: tuple = ()                # "NAME=value" set before the program runs
     delay: float = 0               # seconds before this machine starts
     conf: str = None               # a player's DOSBox configuration; it starts the program
@@ -96,6 +100,8 @@ def _dosrun_args(m, work, n):
             "--machine", m.machine, "--serial", m.serial, "--delay", str(m.delay)]
     for assignment in m.env:
         args += ["--env", assignment]
+    if m.peer:
+        args += ["--peer", m.peer]
     if m.vectors:
         args.append("--vectors")
     if m.conf:
@@ -135,10 +141,14 @@ def run_machines(*machines):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3", conf=None):
-    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`.
-    With `conf` (PROGRAM None), the player's DOSBox configuration starts the program."""
-    return run_machines(Machine(folder, program, args, keys, vectors, timeout, machine, conf=conf))[0]
+def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3",
+            serial=None, peer=None, conf=None):
+    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`;
+    `serial` is DOSBox's serial1= line, `peer` a command for the line's other end
+    (dosrun --serial, --peer). With `conf` (PROGRAM None), the player's DOSBox
+    configuration starts the program (dosrun --conf)."""
+    return run_machines(Machine(folder, program, args, keys, vectors, timeout, machine,
+                                serial=serial or "disabled", peer=peer, conf=conf))[0]
 
 
 def run_host(executable, folder, keys="", timeout=60, args=()):

@@ -73,7 +73,9 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         EXPECT_EQ(r.lcr, 0x1B);
 
         for (int16_t keep : {1, 0}) {
-            if (keep == 0) ASSERT_EQ(com_open(c.channel), 1);
+            if (keep == 0) {
+                ASSERT_EQ(com_open(c.channel), 1);
+            }
             // A failed com_set_line leaves DLAB on; com_close(0) follows it.
             port_out8((uint16_t)(c.base + UART_LCR), keep ? 0x1B : 0x9B);
             com_close(keep);
