@@ -117,7 +117,7 @@ TEST_F(SessionTest, DialRunsTheGameOnTheLiveLineAndHangsUpAfterwards) {
 
     // Keys typed during the game are gone; the message waits for a fresh one.
     ASSERT_EQ(2u, screens.size());
-    EXPECT_NE(std::string::npos, sim::stdout_text.find("\nPress a key to continue\n"));
+    EXPECT_NE(std::string::npos, sim::stdout_text.find("\r\nPress a key to continue\r\n"));
     EXPECT_EQ(0u, sim::keys_waiting());
     expect_hung_up();
     EXPECT_EQ(1, modem->hang_ups_by_dtr);
