@@ -14,8 +14,16 @@ mkdir -p "$logs" "$(dirname "$out")"
 rows=$(mktemp)
 trap 'rm -f "$rows" "$rows.out"' EXIT
 
-for script in bench/*.sh; do
-  [ -f "$script" ] || continue
+# The figures in the order the report lists them; scripts not named here
+# follow in the order of their names.
+ORDER="com_sizes isr_instructions dosbox_rx_ratio resident_size help_capacity bank_switches host_tests"
+scripts=$(for name in $ORDER; do [ -f "bench/$name.sh" ] && echo "bench/$name.sh"; done
+          for script in bench/*.sh; do
+            [ -f "$script" ] || continue
+            case " $ORDER " in *" $(basename "$script" .sh) "*) ;; *) echo "$script" ;; esac
+          done)
+
+for script in $scripts; do
   name=$(basename "$script" .sh)
   timeout "$TIME_LIMIT" sh "$script" >"$rows.out" 2>"$logs/$name.log"
   status=$?
