@@ -4,10 +4,12 @@
 #   make test   both targets and every test, the DOSBox runs included
 #   make host   the host build only (build/host)
 #   make dos    the DOS programs only (build/dos)
+#   make dist   the players' package, build/dist/VSMODEM.ZIP
+#   make bench  every figure the project measures, into build/bench.md
 #
 # Each target first installs the Debian packages it needs and lacks.
 
-.PHONY: all host dos run test deps-host deps-dos clean
+.PHONY: all host dos run test deps-host deps-dos dist bench clean
 all: host dos
 
 JOBS ?= $(shell nproc)
@@ -49,7 +51,21 @@ $(RUN_DIR)/vsiege.com:
 	@mkdir -p $(RUN_DIR)
 	@echo "stand-in for the game in the host run (tools/vsiege/standin.h)" > $@
 
-test: host dos
+# The players' package: the programs, the help file and the texts of
+# docs/dist, checked and zipped with fixed dates in a fixed order.
+DIST_ZIP := build/dist/VSMODEM.ZIP
+DIST_FILES := $(DOS_OUT)/VSMODEM.COM $(DOS_OUT)/VSMODEM.HLP $(DOS_OUT)/SVGAPROB.COM \
+    docs/dist/README.TXT docs/dist/FILE_ID.DIZ docs/dist/DOSBOX.CFG
+dist: dos
+	@sh mk/deps.sh dist
+	@python3 mk/dist.py $(DIST_ZIP) $(DIST_FILES)
+	@echo "$(DIST_ZIP): $$(stat -c %s $(DIST_ZIP)) bytes"
+
+# Every figure of bench/*.sh in one table, also written to build/bench.md.
+bench: host dos
+	@sh mk/bench.sh build/bench.md
+
+test: host dos dist
 	@sh mk/deps.sh test
 	@cd build/host && ctest --output-on-failure -j $(JOBS)
 

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Install the Debian packages a make target needs, when they are missing.
-# Usage: mk/deps.sh host|dos|test
+# Usage: mk/deps.sh host|dos|dist|test
 set -e
 
 case "$1" in
   host) pkgs="g++ cmake make libgtest-dev libncurses-dev libpng-dev mawk python3 zlib1g-dev console-setup-linux" ;;
   dos)  pkgs="g++ binutils nasm make mawk" ;;
-  test) pkgs="dosbox iproute2 util-linux python3 clang libclang-rt-14-dev xvfb xdotool python3-unicorn" ;;
-  *) echo "usage: $0 host|dos|test" >&2; exit 2 ;;
+  dist) pkgs="python3" ;;
+  test) pkgs="unzip dosbox iproute2 util-linux python3 clang libclang-rt-14-dev xvfb xdotool python3-unicorn" ;;
+  *) echo "usage: $0 host|dos|dist|test" >&2; exit 2 ;;
 esac
 
 missing=""

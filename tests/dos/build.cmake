@@ -37,3 +37,11 @@ add_test(NAME dos_session
 set_tests_properties(dos_session PROPERTIES
   ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};VSMODEM_SCRIPT=$<TARGET_FILE:vsmodem_script>;PYTHONDONTWRITEBYTECODE=1"
   TIMEOUT 300)
+
+# The players' package (make dist) installed and run in DOSBox as a player would.
+add_test(NAME dos_install
+         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_install
+         WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(dos_install PROPERTIES
+  ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};VSMODEM_SCRIPT=$<TARGET_FILE:vsmodem_script>;DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/VSMODEM.ZIP;PYTHONDONTWRITEBYTECODE=1"
+  TIMEOUT 240)

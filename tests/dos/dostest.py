@@ -88,6 +88,7 @@ class Machine:
     peer: str = None               # a shell command for the line's other end (dosrun --peer)
     env: tuple = ()                # "NAME=value" set before the program runs
     delay: float = 0               # seconds before this machine starts
+    conf: str = None               # a player's DOSBox configuration; it starts the program
 
 
 def _dosrun_args(m, work, n):
@@ -103,7 +104,9 @@ def _dosrun_args(m, work, n):
         args += ["--peer", m.peer]
     if m.vectors:
         args.append("--vectors")
-    return args + [m.folder, m.program] + list(m.args), keep
+    if m.conf:
+        args += ["--conf", m.conf]
+    return args + [m.folder] + ([m.program] if m.program else []) + list(m.args), keep
 
 
 def _collect(output, keep):
@@ -139,12 +142,13 @@ def run_machines(*machines):
 
 
 def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3",
-            serial=None, peer=None):
+            serial=None, peer=None, conf=None):
     """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`;
     `serial` is DOSBox's serial1= line, `peer` a command for the line's other end
-    (dosrun --serial, --peer)."""
+    (dosrun --serial, --peer). With `conf` (PROGRAM None), the player's DOSBox
+    configuration starts the program (dosrun --conf)."""
     return run_machines(Machine(folder, program, args, keys, vectors, timeout, machine,
-                                serial=serial or "disabled", peer=peer))[0]
+                                serial=serial or "disabled", peer=peer, conf=conf))[0]
 
 
 def run_host(executable, folder, keys="", timeout=60, args=()):
@@ -183,11 +187,12 @@ def find_file(folder, name):
     return None
 
 
-def run_both(dos_folder, program, twin, host_folder, keys="", args=()):
+def run_both(dos_folder, program, twin, host_folder, keys="", args=(), conf=None):
     """PROGRAM in DOSBox in dos_folder and its host twin in host_folder, side by side, with the
-    same keys and arguments; (dos run, host run)."""
+    same keys and arguments; (dos run, host run). With `conf`, DOSBox starts the program through
+    that player's configuration (see run_dos)."""
     with ThreadPoolExecutor(2) as pool:
-        dos_job = pool.submit(run_dos, dos_folder, program, *args, keys=keys)
+        dos_job = pool.submit(run_dos, dos_folder, None if conf else program, *args, keys=keys, conf=conf)
         host_job = pool.submit(run_host, twin, host_folder, keys=keys, args=args)
         return dos_job.result(), host_job.result()
 
