@@ -70,8 +70,10 @@ def _vectors(path):
     return result
 
 
-def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3"):
-    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`."""
+def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3", disk=None, fill=False):
+    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`; with
+    `disk` (a size such as "64k") C: is a disk of that size holding FOLDER's files, with `fill`
+    full to the last byte, and FOLDER receives what it holds at the end."""
     work = tempfile.mkdtemp(prefix="dostest-")
     try:
         key_file = os.path.join(work, "keys.txt")
@@ -82,6 +84,8 @@ def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine=
                    "--timeout", str(timeout), "--machine", machine]
         if vectors:
             command.append("--vectors")
+        if disk:
+            command += ["--disk", disk] + (["--fill"] if fill else [])
         p = subprocess.run(command + [folder, program] + list(args), capture_output=True, text=True,
                            timeout=timeout + 30)
         run = Run(output=p.stdout + p.stderr)
