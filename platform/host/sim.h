@@ -46,6 +46,12 @@ struct MachineConfig {
 // touched: tests change into a directory of their own.
 void reset(const MachineConfig& config = MachineConfig{});
 
+// DOS alone as reset leaves it: no files open, the arena empty, no disk or
+// error settings, no exec hook. For a caller that knows the program touched
+// nothing else of the machine (the configuration reader's fuzzer, which
+// reads thousands of files a second).
+void reset_dos();
+
 // Set the BIOS bytes of the text screen without clearing it.
 void set_text_geometry(uint8_t columns, uint8_t rows);
 
