@@ -263,6 +263,44 @@ void memory_write(Regs& r, MemoryFile& file, MemoryHandle& handle) {
     ok(r);
 }
 
+// Close, read, write and commit on a handle of a file in memory.
+void memory_handle_call(Regs& r) {
+    bool open = r.bx < MAX_HANDLES && memory_handles[r.bx].open;
+    if (r.ah == 0x3E && open) {
+        memory_handles[r.bx] = MemoryHandle{};
+        return ok(r);
+    }
+    MemoryFile* file = memory_file_of(r.bx);
+    if (!file) return fail(r, ERR_BAD_HANDLE);
+    if (r.ah == 0x3F) return memory_read(r, *file, memory_handles[r.bx]);
+    if (r.ah == 0x40) return memory_write(r, *file, memory_handles[r.bx]);
+    ok(r);  // commit: nothing is held back
+}
+
+// Delete, attributes and rename of a file in memory, by name.
+void memory_name_call(Regs& r) {
+    std::string name = memory_name(r.ds, r.dx);
+    std::string to = r.ah == 0x56 ? memory_name(r.es, r.di) : "";
+    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
+    auto it = memory_files.find(name);
+    if (it == memory_files.end()) return fail(r, ERR_FILE_NOT_FOUND);
+    MemoryFile& file = it->second;
+    if (r.ah == 0x41) {
+        if (file.read_only) return fail(r, ERR_ACCESS_DENIED);
+        memory_files.erase(it);
+    } else if (r.ah == 0x43) {
+        if (r.al == 0x00) r.cx = DOS_ATTR_ARCHIVE | (file.read_only ? DOS_ATTR_READ_ONLY : 0);
+        else file.read_only = (r.cx & DOS_ATTR_READ_ONLY) != 0;
+    } else {
+        if (memory_files.count(to)) return fail(r, ERR_ACCESS_DENIED);
+        memory_files[to] = std::move(file);
+        memory_files.erase(name);
+        for (MemoryHandle& h : memory_handles)
+            if (h.open && h.name == name) h.name = to;
+    }
+    ok(r);
+}
+
 // The file functions over memory_files; false for the calls the host side
 // serves (the standard devices and everything that is not a file).
 bool memory_file_service(Regs& r) {
@@ -272,54 +310,13 @@ bool memory_file_service(Regs& r) {
     case 0x3E:
     case 0x3F:
     case 0x40:
-    case 0x68: {
+    case 0x68:
         if (r.bx < FIRST_FILE_HANDLE) return false;
-        MemoryFile* file = memory_file_of(r.bx);
-        if (r.ah == 0x3E && r.bx < MAX_HANDLES && memory_handles[r.bx].open) {
-            memory_handles[r.bx] = MemoryHandle{};
-            return ok(r), true;
-        }
-        if (!file) return fail(r, ERR_BAD_HANDLE), true;
-        MemoryHandle& handle = memory_handles[r.bx];
-        if (r.ah == 0x3F) return memory_read(r, *file, handle), true;
-        if (r.ah == 0x40) return memory_write(r, *file, handle), true;
-        ok(r);
+        memory_handle_call(r);
         return true;
-    }
-    case 0x41: {
-        std::string name = memory_name(r.ds, r.dx);
-        if (critical_error()) return fail(r, ERR_FAIL_ON_INT24), true;
-        auto it = memory_files.find(name);
-        if (it == memory_files.end()) return fail(r, ERR_FILE_NOT_FOUND), true;
-        if (it->second.read_only) return fail(r, ERR_ACCESS_DENIED), true;
-        memory_files.erase(it);
-        ok(r);
-        return true;
-    }
-    case 0x43: {
-        std::string name = memory_name(r.ds, r.dx);
-        if (critical_error()) return fail(r, ERR_FAIL_ON_INT24), true;
-        auto it = memory_files.find(name);
-        if (it == memory_files.end()) return fail(r, ERR_FILE_NOT_FOUND), true;
-        if (r.al == 0x00) r.cx = DOS_ATTR_ARCHIVE | (it->second.read_only ? DOS_ATTR_READ_ONLY : 0);
-        else it->second.read_only = (r.cx & DOS_ATTR_READ_ONLY) != 0;
-        ok(r);
-        return true;
-    }
-    case 0x56: {
-        std::string from = memory_name(r.ds, r.dx), to = memory_name(r.es, r.di);
-        if (critical_error()) return fail(r, ERR_FAIL_ON_INT24), true;
-        auto it = memory_files.find(from);
-        if (it == memory_files.end()) return fail(r, ERR_FILE_NOT_FOUND), true;
-        if (memory_files.count(to)) return fail(r, ERR_ACCESS_DENIED), true;
-        MemoryFile file = std::move(it->second);
-        memory_files.erase(it);
-        memory_files[to] = std::move(file);
-        for (MemoryHandle& h : memory_handles)
-            if (h.open && h.name == from) h.name = to;
-        ok(r);
-        return true;
-    }
+    case 0x41:
+    case 0x43:
+    case 0x56: memory_name_call(r); return true;
     default: return false;
     }
 }
