@@ -21,7 +21,10 @@ struct Values {
     PhoneDirectory entries;
 };
 
+// The values as they are now; bytes after each text's end are zero, so that
+// two takes compare equal exactly when the values are.
 void take(Values& v) {
+    memset(&v, 0, sizeof v);
     for (int16_t i = 0; i < SETTING_COUNT; ++i) {
         const SettingField& row = settings_table[i];
         if ((int16_t)strlen(row.value) > row.capacity) fail("a value longer than its capacity");
