@@ -3,9 +3,10 @@
 //
 // help_view loads a help file, runs the browser and frees everything again,
 // so nothing of a document stays in memory between two calls. The document
-// is owned here: only help_free releases its blocks. Text lines live in the
-// far heap (a document may be larger than the program's data segment), and so
-// does the table of their addresses; topic titles live in the near heap.
+// is owned here: only help_free releases its blocks. Text lines, the table of
+// their addresses and the topic titles all live in the far heap: a document
+// may be larger than the program's data segment, and 64 titles of 510 bytes
+// (32 KB) would not fit beside the program in its own segment.
 // Drawing goes only through scr_*, keys come only from kbd_getkey.
 #pragma once
 #include <stdint.h>
@@ -24,8 +25,8 @@ enum : uint8_t {
 };
 
 struct HelpTopic {
-    const char* title;  // near heap block
-    int16_t line;       // index of the topic's first text line
+    FarPtr title;  // far block of the NUL-terminated title, exactly its length + 1
+    int16_t line;  // index of the topic's first text line
 };
 
 // The document. help_lines is a far block of HELP_MAX_LINES far addresses,
@@ -58,8 +59,10 @@ void help_free();
 // The help subsystem's error box; detail may be null or empty. Returns Enter.
 int16_t help_error_box(const char* message, const char* detail);
 
-// Copies text line k (0 .. help_line_count - 1) into a HELP_LINE_SIZE buffer.
+// Copies text line k (0 .. help_line_count - 1), or the title of topic t
+// (0 .. help_topic_count - 1), into a HELP_LINE_SIZE buffer.
 void help_line_text(int16_t k, char* buffer);
+void help_topic_title(int16_t t, char* buffer);
 
 // The viewer.
 enum HelpRowsMode : int16_t {

@@ -57,11 +57,17 @@ int16_t text_byte(HelpFile& f) {
     return b;
 }
 
+// A far block of exactly the text's length + 1 bytes holding the text and its NUL.
+FarPtr store_text(const char* text) {
+    uint16_t length = (uint16_t)strlen(text);
+    FarPtr block = heap_far_alloc(length + 1u);
+    if (block) heap_far_write(block, 0, text, (uint16_t)(length + 1));
+    return block;
+}
+
 int16_t store_title(const char* title) {
-    uint16_t length = (uint16_t)strlen(title);
-    char* block = (char*)heap_near_alloc((uint16_t)(length + 1));
+    FarPtr block = store_text(title);
     if (!block) return 0;
-    memcpy(block, title, length + 1);
     help_topics[help_topic_count].title = block;
     help_topics[help_topic_count].line = help_line_count;
     ++help_topic_count;
@@ -69,10 +75,8 @@ int16_t store_title(const char* title) {
 }
 
 int16_t store_line(const char* text) {
-    uint16_t length = (uint16_t)strlen(text);
-    FarPtr block = heap_far_alloc(length + 1u);
+    FarPtr block = store_text(text);
     if (!block) return 0;
-    heap_far_write(block, 0, text, (uint16_t)(length + 1));
     heap_far_write(help_lines, (uint16_t)(help_line_count * LINE_ADDRESS_SIZE), &block, LINE_ADDRESS_SIZE);
     ++help_line_count;
     return 1;
@@ -150,7 +154,7 @@ void help_free() {
     heap_far_free(help_lines);
     help_lines = 0;
     for (int16_t t = 0; t < help_topic_count; ++t) {
-        heap_near_free((void*)help_topics[t].title);
+        heap_far_free(help_topics[t].title);
         help_topics[t] = HelpTopic{};
     }
     help_topic_count = 0;
@@ -159,6 +163,10 @@ void help_free() {
 }
 
 void help_line_text(int16_t k, char* buffer) { heap_far_read_string(line_block(k), buffer, HELP_LINE_SIZE); }
+
+void help_topic_title(int16_t t, char* buffer) {
+    heap_far_read_string(help_topics[t].title, buffer, HELP_LINE_SIZE);
+}
 
 int16_t help_error_box(const char* message, const char* detail) {
     int16_t w = scr_width(), h = scr_height();

@@ -258,7 +258,11 @@ void help_draw_topic_rows(int16_t first, int16_t topic, HelpRowsMode mode) {
         scr_fill(0, row, w, 1);
         scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
         scr_fill(BAR_MARGIN, row, (int16_t)(w - 2 * BAR_MARGIN), 1);
-        if (t < help_topic_count) scr_puts(BAR_TITLE_COLUMN, row, help_topics[t].title);
+        if (t < help_topic_count) {
+            char title[HELP_LINE_SIZE];
+            help_topic_title(t, title);
+            scr_puts(BAR_TITLE_COLUMN, row, title);
+        }
         if (t == topic && mode != HELP_ROW_PLAIN) {
             scr_putc(BAR_MARGIN, row, MARK_LEFT);
             scr_putc((int16_t)(w - 1 - BAR_MARGIN), row, MARK_RIGHT);

@@ -2,6 +2,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/dos.h"
+#include "platform/fmt.h"
 #include "settings/config.h"
 #include "settings/settings.h"
 
@@ -48,7 +49,7 @@ int16_t app_init() {
     settings_defaults();
     cfg_load();
     if (!scr_init(1, SCR_NO_MODE, SCR_NO_FONT)) {
-        dos_puts("\nFailed initializing video display.\n\n");
+        stdout_puts("\nFailed initializing video display.\n\n");
         return 0;
     }
     scr_set_color(COLOUR_WHITE, COLOUR_BLUE);

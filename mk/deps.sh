@@ -6,7 +6,7 @@ set -e
 case "$1" in
   host) pkgs="g++ cmake make libgtest-dev libncurses-dev libpng-dev mawk python3 zlib1g-dev console-setup-linux" ;;
   dos)  pkgs="g++ binutils nasm make mawk" ;;
-  test) pkgs="dosbox iproute2 util-linux python3 clang libclang-rt-14-dev xvfb xdotool" ;;
+  test) pkgs="dosbox iproute2 util-linux python3 clang libclang-rt-14-dev xvfb xdotool python3-unicorn" ;;
   *) echo "usage: $0 host|dos|test" >&2; exit 2 ;;
 esac
 

@@ -83,3 +83,12 @@ $(DOS_OUT)/HLPTEST.COM: $(HLPTEST_OBJ) platform/dos/com.ld
 	$(call dos_link,0x1800,$(HLPTEST_OBJ))
 	@echo "$@: $$(stat -c %s $@) bytes"
 DOS_EXTRA += $(DOS_OUT)/HLPTEST.COM
+
+# The serial interrupt routine runs once per received byte: no frame pointer.
+$(DOS_OBJ)/serial/%.o: DOS_CXXFLAGS += -fomit-frame-pointer
+
+# The serial driver's test program for DOSBox runs (tools/dos/comtest.cpp).
+COMTEST_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/comtest.cpp $(wildcard serial/*.cpp))
+$(DOS_OUT)/COMTEST.COM: $(COMTEST_OBJ) platform/dos/com.ld
+	$(call dos_link,0x800,$(COMTEST_OBJ))
+DOS_EXTRA += $(DOS_OUT)/COMTEST.COM

@@ -31,13 +31,13 @@ struct FarAddr {
 };
 static_assert(sizeof(FarAddr) == 4, "a far address is offset then segment");
 
-uint8_t port_in8(uint16_t port);
-void port_out8(uint16_t port, uint8_t value);
-
-// The CPU interrupt flag. On the host, enabling interrupts is also the point
-// where pending device interrupts are delivered.
-void cpu_cli();
-void cpu_sti();
+// Port I/O (port_in8, port_out8) and the CPU interrupt flag (cpu_cli,
+// cpu_sti). Each target's include folder has its own cpu_io.h: inline
+// instructions on DOS, so that an interrupt routine pays one instruction per
+// access; the simulated PC's devices on the host, where enabling interrupts
+// or touching a port is also a point at which pending interrupts are
+// delivered.
+#include <cpu_io.h>
 
 // Issue software interrupt `vector` with the registers in r; r receives the
 // registers as the service left them (flags included). DS and ES are loaded

@@ -56,8 +56,9 @@ FarAddr dos_get_vector(uint8_t vector);
 void dos_set_vector(uint8_t vector, FarAddr handler);
 
 // Console: standard input status (function 0Bh; DOS also checks Ctrl-C
-// there), a key without echo (function 07h), bytes to standard output.
+// there), a key without echo (function 07h), bytes to standard output as
+// they are. Text goes to standard output through stdout_write and its
+// relatives (platform/fmt.h), which end lines the DOS way.
 uint8_t dos_stdin_ready();                                 // 0FFh when a character waits
 uint8_t dos_read_key_no_echo();
-void dos_write_stdout(const char* text, uint16_t length);
-void dos_puts(const char* text);                           // the whole string to standard output
+void dos_write_stdout(const char* bytes, uint16_t length);

@@ -185,8 +185,6 @@ uint8_t dos_read_key_no_echo() {
     return r.al;
 }
 
-void dos_write_stdout(const char* text, uint16_t length) {
-    if (length > 0) dos_write(DOS_STDOUT, text, length);
+void dos_write_stdout(const char* bytes, uint16_t length) {
+    if (length > 0) dos_write(DOS_STDOUT, bytes, length);
 }
-
-void dos_puts(const char* text) { dos_write_stdout(text, (uint16_t)strlen(text)); }

@@ -124,12 +124,33 @@ int16_t str_format(char* buffer, uint16_t size, const char* format, ...) {
     return n;
 }
 
-void out_printf(const char* format, ...) {
+void stdout_write(const char* text, uint16_t length) {
+    // Translated in pieces: at most two bytes out per byte in.
+    char piece[128];
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < length; ++i) {
+        if (text[i] == '\n') piece[n++] = '\r';
+        piece[n++] = text[i];
+        if (n >= sizeof piece - 1) {
+            dos_write_stdout(piece, n);
+            n = 0;
+        }
+    }
+    dos_write_stdout(piece, n);
+}
+
+void stdout_puts(const char* text) {
+    uint16_t n = 0;
+    while (text[n]) ++n;
+    stdout_write(text, n);
+}
+
+void stdout_printf(const char* format, ...) {
     char line[256];
     va_list args;
     va_start(args, format);
     int16_t n = str_vformat(line, sizeof line, format, args);
     va_end(args);
     if (n > (int16_t)sizeof line - 1) n = sizeof line - 1;
-    dos_write_stdout(line, (uint16_t)n);
+    stdout_write(line, (uint16_t)n);
 }

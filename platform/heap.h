@@ -1,11 +1,14 @@
-// Heap memory: a near heap of blocks the program reaches with ordinary
-// pointers, and a far heap of blocks beyond the program's own data segment.
+// Heap memory: a far heap of blocks beyond the program's own data segment,
+// each of exactly the size asked for.
 //
-// On DOS the near heap is a fixed area inside the program's segment and the
-// far heap suballocates memory blocks taken from DOS; a freed block is only
-// marked free, and the minimise steps are what give memory back to DOS. On the
-// host both heaps are the C library's, so the sanitizers see every block; the
-// minimise steps do nothing there.
+// On DOS the far heap suballocates memory blocks taken from DOS; a freed
+// block is only marked free, and the minimise step is what gives memory back
+// to DOS. On the host the blocks are the C library's, so the sanitizers see
+// every one; the minimise steps do nothing there.
+//
+// There is no near heap: nothing is allocated inside the program's segment.
+// Its minimise step stays, so that callers keep the order "near heap, then
+// far heap", and does nothing on either target.
 //
 // Far blocks are reached only through the heap_far_* accessors; a FarPtr is a
 // handle that must not be taken apart by callers.
@@ -13,9 +16,6 @@
 #include <stdint.h>
 
 typedef uint32_t FarPtr;  // 0: no block
-
-void* heap_near_alloc(uint16_t size);  // null when there is no room
-void heap_near_free(void* block);      // null is ignored
 
 // Blocks of up to HEAP_FAR_MAX_BLOCK bytes.
 enum : uint32_t { HEAP_FAR_MAX_BLOCK = 0xFFF0 };
@@ -30,13 +30,9 @@ void heap_far_write(FarPtr block, uint16_t offset, const void* src, uint16_t cou
 // most size - 1 bytes and a NUL; returns the length copied.
 uint16_t heap_far_read_string(FarPtr block, char* dst, uint16_t size);
 
-// Merge free blocks and give what is wholly free back to DOS.
+// Give what is wholly free back to DOS.
 void heap_near_minimise();
 void heap_far_minimise();
 
-// Blocks allocated and not yet freed, per heap.
-struct HeapUse {
-    uint16_t near_blocks;
-    uint16_t far_blocks;
-};
-HeapUse heap_in_use();
+// Far blocks allocated and not yet freed.
+uint16_t heap_far_blocks_in_use();

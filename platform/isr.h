@@ -33,3 +33,13 @@ enum IsrSlot : uint8_t {
 // Bind `body` to the stub of `slot` and return the stub's far address, the
 // value to store in an interrupt vector.
 FarAddr isr_entry(IsrSlot slot, IsrBody body);
+
+// A hardware interrupt handler that needs none of the interrupted program's
+// registers: the DOS build enters it through a lean stub of its own that
+// saves only what a C++ function may change (EAX, ECX, EDX, DS, ES), loads the
+// program's DS and ES, switches to a stack of its own, calls `body` and
+// returns with IRET. The body runs with interrupts disabled and must leave
+// them so; it sends its own end of interrupt. There is one such entry: the
+// COM channel's IRQ.
+typedef void (*IrqBody)();
+FarAddr irq_entry(IrqBody body);

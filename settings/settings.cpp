@@ -12,7 +12,7 @@ enum : int16_t {
     CAP_TIMEOUT = 5,
     CAP_SPEED = 7,       // "115200" in a five-column field
     CAP_HANDSHAKE = 12,  // "Use RTS/CTS"
-    CAP_NUMBER = 43,     // a 20-character number, a blank and a bracketed 20-character name
+    CAP_NUMBER = PHONE_VALUE_CAPACITY,
 };
 
 // Value buffers, one per row, sized by the row's capacity.
@@ -51,15 +51,36 @@ const SettingField settings_table[SETTING_COUNT + 1] = {
 };
 // clang-format on
 
-const char* const timeout_choices[] = {"15", "30", "60", "90", "120", "240", nullptr};
-const char* const channel_choices[] = {
+constexpr const char* timeout_choices[] = {"15", "30", "60", "90", "120", "240", nullptr};
+constexpr const char* channel_choices[] = {
     "COM1  port 3F8  IRQ 4", "COM2  port 2F8  IRQ 3", "COM3  port 3E8  IRQ 4", "COM3  port 3E8  IRQ 5",
     "COM3  port 3E8  IRQ 7", "COM4  port 2E8  IRQ 3", "COM4  port 2E8  IRQ 5", "COM4  port 2E8  IRQ 7",
     nullptr,
 };
-const char* const speed_choices[] = {"1200", "2400", "9600", "19200", "38400", "57600", "115200", nullptr};
-const char* const handshake_choices[] = {"OFF", "Use RTS/CTS", nullptr};
-const char* const mission_choices[] = {"Duel mode", "Wing mode", nullptr};
+constexpr const char* speed_choices[] = {"1200", "2400", "9600", "19200", "38400", "57600", "115200", nullptr};
+constexpr const char* handshake_choices[] = {"OFF", "Use RTS/CTS", nullptr};
+constexpr const char* mission_choices[] = {"Duel mode", "Wing mode", nullptr};
+
+namespace {
+
+constexpr int16_t longest(const char* const* list) {
+    int16_t most = 0;
+    for (; *list; ++list) {
+        int16_t n = 0;
+        while ((*list)[n]) ++n;
+        if (n > most) most = n;
+    }
+    return most;
+}
+
+}  // namespace
+
+// The pick lists store their texts whole: each row's buffer holds its longest.
+static_assert(longest(timeout_choices) <= CAP_TIMEOUT, "time-out texts fit their value");
+static_assert(longest(channel_choices) <= CAP_TEXT, "channel texts fit their value");
+static_assert(longest(speed_choices) <= CAP_SPEED, "speed texts fit their value");
+static_assert(longest(handshake_choices) <= CAP_HANDSHAKE, "handshaking texts fit their value");
+static_assert(longest(mission_choices) <= CAP_TEXT, "mission texts fit their value");
 
 PhoneDirectory phone_entries;
 

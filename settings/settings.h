@@ -62,6 +62,8 @@ extern const char* const mission_choices[];
 enum : int16_t {
     PHONE_ENTRIES = 8,
     PHONE_TEXT_CAPACITY = 20,  // characters of a name or a number
+    // The telephone number setting: a number, " [", a name and "]".
+    PHONE_VALUE_CAPACITY = PHONE_TEXT_CAPACITY + 2 + PHONE_TEXT_CAPACITY + 1,
 };
 
 struct PhoneEntry {

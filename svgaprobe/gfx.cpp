@@ -130,7 +130,7 @@ void vbe_set_mode_clear(uint16_t mode) {
     // Banks are 64 KB apart: a granularity that does not divide 64 KB cannot
     // reach them exactly, and drawing would land in the wrong place.
     if (info.WinGranularity == 0 || BANK_SIZE_KB % info.WinGranularity != 0) {
-        out_printf("Window granularity of %d KB not supported\n", (int16_t)info.WinGranularity);
+        stdout_printf("Window granularity of %d KB not supported\n", (int16_t)info.WinGranularity);
         probe_exit(EXIT_FAILURE_STATUS);
     }
 

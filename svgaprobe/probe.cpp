@@ -121,13 +121,13 @@ void probe_graphics() {
     vbe_check(VBE_FN_SAVE_RESTORE, r);
     // 1024 blocks and more are 64 KB and more: count in 32 bits.
     uint32_t size = (uint32_t)r.bx * STATE_BLOCK_BYTES;
-    out_printf("Saving current video state (%ld size buffer required)\n", (long)size);
+    stdout_printf("Saving current video state (%ld size buffer required)\n", (long)size);
 
     uint32_t paragraphs = size / PARAGRAPH_BYTES;
     if (paragraphs == 0) paragraphs = 1;
     if (paragraphs <= MAX_PARAGRAPHS) state_segment = dos_alloc((uint16_t)paragraphs);
     if (!state_segment) {
-        out_printf("Out of memory\n");
+        stdout_printf("Out of memory\n");
         probe_exit(EXIT_FAILURE_STATUS);
     }
     state_call(STATE_SAVE);
@@ -137,7 +137,7 @@ void probe_graphics() {
     vbe_check(VBE_FN_CURRENT_MODE, r);
     saved_mode = r.bx;
 
-    out_printf("Press a key to initialise 640x480 256 color graphics\n");
+    stdout_printf("Press a key to initialise 640x480 256 color graphics\n");
     probe_pause();
 
     probe_pattern_screen();
@@ -161,5 +161,5 @@ void probe_graphics() {
     r.bx = saved_mode;
     vbe_call(VBE_FN_SET_MODE, r);
     vbe_check(VBE_FN_SET_MODE, r);
-    out_printf("Back in text mode\n");
+    stdout_printf("Back in text mode\n");
 }

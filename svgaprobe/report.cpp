@@ -69,7 +69,7 @@ void vbe_call_block(uint8_t function, Regs& r, void* block) {
 
 void vbe_check(uint8_t function, const Regs& r) {
     if (r.ax == VBE_STATUS_OK) return;
-    out_printf("Function %2Xh failed!!\n", function);
+    stdout_printf("Function %2Xh failed!!\n", function);
     probe_exit(EXIT_FAILURE_STATUS);
 }
 
@@ -94,56 +94,56 @@ void vbe_report_mode(uint16_t mode) {
     vbe_mode_info(mode, mode_block);
     if (!(m.ModeAttributes & MODE_ATTR_SUPPORTED)) return;
 
-    out_printf("\nMode number:     %04Xh\n", mode);
-    out_printf("ModeAttributes:  %s (%04Xh)\n", bit_string(m.ModeAttributes), m.ModeAttributes);
-    out_printf("WinAAttributes:  %s (%04Xh)\n", bit_string(m.WinAAttributes), widened_byte(m.WinAAttributes));
-    out_printf("WinBAttributes:  %s (%04Xh)\n", bit_string(m.WinBAttributes), widened_byte(m.WinBAttributes));
-    out_printf("WinGranulatiry:  %d\n", signed_word(m.WinGranularity));
-    out_printf("WinSize:         %d\n", signed_word(m.WinSize));
-    out_printf("WinASegment:     %04Xh\n", m.WinASegment);
-    out_printf("WinBSegment:     %04Xh\n", m.WinBSegment);
-    out_printf("WinFuncPtr:      %04X:%04X\n", m.WinFuncPtr.seg, m.WinFuncPtr.off);
+    stdout_printf("\nMode number:     %04Xh\n", mode);
+    stdout_printf("ModeAttributes:  %s (%04Xh)\n", bit_string(m.ModeAttributes), m.ModeAttributes);
+    stdout_printf("WinAAttributes:  %s (%04Xh)\n", bit_string(m.WinAAttributes), widened_byte(m.WinAAttributes));
+    stdout_printf("WinBAttributes:  %s (%04Xh)\n", bit_string(m.WinBAttributes), widened_byte(m.WinBAttributes));
+    stdout_printf("WinGranulatiry:  %d\n", signed_word(m.WinGranularity));
+    stdout_printf("WinSize:         %d\n", signed_word(m.WinSize));
+    stdout_printf("WinASegment:     %04Xh\n", m.WinASegment);
+    stdout_printf("WinBSegment:     %04Xh\n", m.WinBSegment);
+    stdout_printf("WinFuncPtr:      %04X:%04X\n", m.WinFuncPtr.seg, m.WinFuncPtr.off);
 
     if (m.ModeAttributes & MODE_ATTR_GRAPHICS) {
         int8_t model = (int8_t)m.MemoryModel;
-        out_printf("Resolution:      %d x %d x %d bits per pixel (%02Xh BytesPerLine)\n",
+        stdout_printf("Resolution:      %d x %d x %d bits per pixel (%02Xh BytesPerLine)\n",
                    signed_word(m.XResolution), signed_word(m.YResolution), signed_byte(m.BitsPerPixel),
                    m.BytesPerScanLine);
-        out_printf("MemoryModel:     %s", memory_model_name(model));
-        if (model == MEMORY_MODEL_PLANAR) out_printf(" (%d planes)", signed_byte(m.NumberOfPlanes));
-        out_printf("\n");
-        out_printf("CharSize:        %d x %d\n", signed_byte(m.XCharSize), signed_byte(m.YCharSize));
+        stdout_printf("MemoryModel:     %s", memory_model_name(model));
+        if (model == MEMORY_MODEL_PLANAR) stdout_printf(" (%d planes)", signed_byte(m.NumberOfPlanes));
+        stdout_printf("\n");
+        stdout_printf("CharSize:        %d x %d\n", signed_byte(m.XCharSize), signed_byte(m.YCharSize));
         if (model >= MEMORY_MODEL_DIRECT_COLOR) {
-            out_printf("Red Component:   %d bits, position %d\n", signed_byte(m.RedMaskSize),
+            stdout_printf("Red Component:   %d bits, position %d\n", signed_byte(m.RedMaskSize),
                        signed_byte(m.RedFieldPosition));
-            out_printf("Green Component: %d bits, position %d\n", signed_byte(m.GreenMaskSize),
+            stdout_printf("Green Component: %d bits, position %d\n", signed_byte(m.GreenMaskSize),
                        signed_byte(m.GreenFieldPosition));
-            out_printf("Blue Component:  %d bits, position %d\n", signed_byte(m.BlueMaskSize),
+            stdout_printf("Blue Component:  %d bits, position %d\n", signed_byte(m.BlueMaskSize),
                        signed_byte(m.BlueFieldPosition));
-            out_printf("Rsvd Component:  %d bits, position %d\n", signed_byte(m.RsvdMaskSize),
+            stdout_printf("Rsvd Component:  %d bits, position %d\n", signed_byte(m.RsvdMaskSize),
                        signed_byte(m.RsvdFieldPosition));
-            out_printf("DirectColorInfo: %s (%d)\n", bit_string(m.DirectColorModeInfo),
+            stdout_printf("DirectColorInfo: %s (%d)\n", bit_string(m.DirectColorModeInfo),
                        signed_byte(m.DirectColorModeInfo));
         }
     } else {
-        out_printf("Resolution:      %d x %d Text Mode (%d x %d charsize)\n", signed_word(m.XResolution),
+        stdout_printf("Resolution:      %d x %d Text Mode (%d x %d charsize)\n", signed_word(m.XResolution),
                    signed_word(m.YResolution), signed_byte(m.XCharSize), signed_byte(m.YCharSize));
     }
-    out_printf("NumberOfPages:   %d\n", signed_byte(m.NumberOfImagePages) + 1);
+    stdout_printf("NumberOfPages:   %d\n", signed_byte(m.NumberOfImagePages) + 1);
 }
 
 void probe_report() {
-    out_printf("Function 00h - Return Super VGA information:\n\n");
+    stdout_printf("Function 00h - Return Super VGA information:\n\n");
     Regs r{};
     vbe_call_block(VBE_FN_CONTROLLER_INFO, r, &controller);
     vbe_check(VBE_FN_CONTROLLER_INFO, r);
     if (controller.VESASignature[0] != 'V' || controller.VESASignature[1] != 'E' ||
         controller.VESASignature[2] != 'S' || controller.VESASignature[3] != 'A') {
-        out_printf("Invalid signature!!\n");
+        stdout_printf("Invalid signature!!\n");
         probe_exit(EXIT_FAILURE_STATUS);
     }
 
-    out_printf("VBE Version:  %d.%d\n", controller.VESAVersion >> 8, controller.VESAVersion & 0x0F);
+    stdout_printf("VBE Version:  %d.%d\n", controller.VESAVersion >> 8, controller.VESAVersion & 0x0F);
 
     char oem[OEM_TEXT_MAX];
     uint16_t n = 0;
@@ -153,32 +153,32 @@ void probe_report() {
         if (!oem[n]) break;
     }
     oem[n] = '\0';
-    out_printf("OEMString:    %s\n", oem);
+    stdout_printf("OEMString:    %s\n", oem);
 
     uint16_t caps = (uint16_t)controller.Capabilities;
-    out_printf("Capabilities: %s (%04Xh)\n", bit_string(caps), caps);
+    stdout_printf("Capabilities: %s (%04Xh)\n", bit_string(caps), caps);
 
     vbe_total_kb = (int32_t)controller.TotalMemory * 64;
-    out_printf("Total Memory: %ld Kb\n", (long)vbe_total_kb);
+    stdout_printf("Total Memory: %ld Kb\n", (long)vbe_total_kb);
 
-    out_printf("\nAvailable Modes:\n\n");
+    stdout_printf("\nAvailable Modes:\n\n");
     FarAddr list = controller.VideoModePtr;
     int count = 0;
     for (uint16_t off = list.off;; off = (uint16_t)(off + 2)) {
         uint16_t mode = far_peek16(list.seg, off);
         if (mode == VBE_MODE_LIST_END) break;
-        out_printf("%04Xh ", mode);
-        if (++count % MODES_PER_ROW == 0) out_printf("\n");
+        stdout_printf("%04Xh ", mode);
+        if (++count % MODES_PER_ROW == 0) stdout_printf("\n");
     }
-    out_printf("\n\nPress any key.\n");
+    stdout_printf("\n\nPress any key.\n");
     probe_pause();
 
-    out_printf("\nFunction 01h - Return SuperVGA mode information\n\n");
+    stdout_printf("\nFunction 01h - Return SuperVGA mode information\n\n");
     for (uint16_t off = list.off;; off = (uint16_t)(off + 2)) {
         uint16_t mode = far_peek16(list.seg, off);
         if (mode == VBE_MODE_LIST_END) break;
         vbe_report_mode(mode);
-        out_printf("\nPress any key.\n");
+        stdout_printf("\nPress any key.\n");
         probe_pause();
     }
 }

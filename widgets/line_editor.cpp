@@ -1,4 +1,83 @@
 #include "widgets/line_editor.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "settings/settings.h"
+#include "widgets/box.h"
 
-// The editor arrives with the widgets; until then Enter on a command row leaves it as it is.
-void edit_line(const char*, char*, int16_t) {}
+namespace {
+
+enum : int16_t {
+    EDIT_BOX_WIDTH = 50,
+    EDIT_BOX_HEIGHT = 5,
+    PRINTABLE_FIRST = 32,
+    PRINTABLE_LAST = 126,
+};
+
+const char EDIT_PROMPT[] = " press ENTER when done ";
+
+// The field: blanks in white on blue, the text from its first cell as far as
+// the field goes, and the visible cursor at pos.
+void draw_field(int16_t x, int16_t y, int16_t width, const char* text, int16_t pos) {
+    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_fill(x, y, width, 1);
+    for (int16_t k = 0; k < width && text[k]; ++k) scr_putc((int16_t)(x + k), y, (uint8_t)text[k]);
+    scr_gotoxy((int16_t)(x + pos), y);
+}
+
+}  // namespace
+
+void edit_line(const char* title, char* text, int16_t width) {
+    // The longest text a caller holds is a value of the settings table (43
+    // characters), well within the copy kept for ESC.
+    char original[EDIT_COPY_SIZE];
+    copy_text(original, text, EDIT_COPY_SIZE - 1);
+    int16_t pos = 0;
+
+    int16_t w = scr_width(), h = scr_height();
+    int16_t top = (int16_t)(h / 2 - 2);
+    box_draw((int16_t)(w / 2 - 25), top, EDIT_BOX_WIDTH, EDIT_BOX_HEIGHT, COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_center(top, title);
+    scr_center((int16_t)(top + EDIT_BOX_HEIGHT - 1), EDIT_PROMPT);
+    int16_t field = (int16_t)(w / 2 - width / 2);
+
+    for (;;) {
+        draw_field(field, (int16_t)(h / 2), width, text, pos);
+        int16_t length = text_length(text);
+        KeyCode key = kbd_getkey();
+        if (key == KEY_ESC) {
+            copy_text(text, original, EDIT_COPY_SIZE - 1);
+            break;
+        }
+        if (key == KEY_ENTER) break;
+        if (key == KEY_LEFT) {
+            if (pos > 0) --pos;
+            else scr_beep();
+        } else if (key == KEY_RIGHT) {
+            if (pos < width && pos < length) ++pos;
+            else scr_beep();
+        } else if (key >= PRINTABLE_FIRST && key <= PRINTABLE_LAST) {
+            if (length < width && pos < width) {
+                for (int16_t k = (int16_t)(length + 1); k > pos; --k) text[k] = text[k - 1];
+                text[pos++] = (char)key;
+            } else {
+                scr_beep();
+            }
+        } else if (key == KEY_DEL) {
+            if (pos < length) {
+                for (int16_t k = pos; k < length; ++k) text[k] = text[k + 1];
+            } else {
+                scr_beep();
+            }
+        } else if (key == KEY_BACKSPACE) {
+            if (pos > 0) {
+                for (int16_t k = (int16_t)(pos - 1); k < length; ++k) text[k] = text[k + 1];
+                --pos;
+            } else {
+                scr_beep();
+            }
+        } else {
+            scr_beep();
+        }
+    }
+    scr_gotoxy(0, h);
+}

@@ -1,6 +1,16 @@
-// The line editor of the modem command texts.
+// The line editor: one line of text edited in place in a framed box centred
+// on the screen. It is the edit handler of the modem command texts and the
+// editor of a directory entry's name and number.
+//
+// The box stays on the screen when the editor returns; the caller repaints.
 #pragma once
 #include <stdint.h>
 
-// Edit `value` in place in a field of `width` columns.
-void edit_line(const char* label, char* value, int16_t width);
+enum : int16_t { EDIT_COPY_SIZE = 128 };  // the text kept for ESC: 127 characters and the terminator
+
+// Edit `text` (a buffer of at least width + 1 bytes) in a field of `width`
+// cells under `title`. Enter keeps the edits, ESC gives back the text as it
+// was. Typing inserts; the text never grows beyond `width` characters. A text
+// that is already longer on entry is kept whole, shown as far as the field
+// goes, and can be shortened.
+void edit_line(const char* title, char* text, int16_t width);

@@ -10,19 +10,9 @@
 extern "C" __attribute__((regparm(0))) void dos_intcall(Regs* r, uint32_t vector);
 extern "C" const uint16_t isr_stub_table[ISR_SLOT_COUNT];
 extern "C" IsrBody isr_body_table[ISR_SLOT_COUNT];
-
-uint8_t port_in8(uint16_t port) {
-    uint8_t value;
-    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
-    return value;
-}
-
-void port_out8(uint16_t port, uint8_t value) {
-    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
-}
-
-void cpu_cli() { asm volatile("cli" : : : "memory"); }
-void cpu_sti() { asm volatile("sti" : : : "memory"); }
+extern "C" void irq_stub();
+extern "C" IrqBody irq_body;
+extern "C" struct { uint32_t esp; uint16_t ss; } __attribute__((packed)) irq_stack_pointer;
 
 void cpu_int(uint8_t vector, Regs& r) { dos_intcall(&r, vector); }
 
@@ -132,4 +122,12 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body) {
     uint16_t cs;
     asm volatile("movw %%cs, %0" : "=r"(cs));
     return FarAddr{isr_stub_table[slot], cs};
+}
+
+FarAddr irq_entry(IrqBody body) {
+    irq_body = body;
+    uint16_t cs;
+    asm volatile("movw %%cs, %0" : "=r"(cs));
+    irq_stack_pointer.ss = cs;
+    return FarAddr{(uint16_t)(uintptr_t)irq_stub, cs};
 }

@@ -1,45 +1,21 @@
-// The heaps of the DOS build.
-//
-// Near heap: a fixed area in the program's segment, carved into blocks that
-// each start with a 16-bit header (block size in bytes, header included, with
-// bit 0 set while the block is in use). Freed blocks are merged with free
-// neighbours when the heap is minimised or searched.
+// The heap of the DOS build.
 //
 // Far heap: memory blocks taken from DOS (arenas of up to 64 KB), each filled
-// from the bottom up. Freeing a block only lowers its arena's count of live
-// blocks; an arena whose count reaches zero starts empty again, and the
-// minimise step gives such arenas back to DOS. A FarPtr is segment:offset with
-// the offset below 16, so a whole block is reachable from its segment.
+// from the bottom up and packed to the byte, so a block takes exactly the
+// bytes it was asked for (a help line of 20 characters takes 21 bytes, not
+// the 32 that a paragraph-rounded allocator would take). Freeing a block only
+// lowers its arena's count of live blocks; an arena whose count reaches zero
+// starts empty again, and the minimise step gives such arenas back to DOS. A
+// FarPtr is segment:offset with the offset below 16, so a whole block is
+// reachable from its segment.
+//
+// There is no near heap: nothing allocates from the program's own segment,
+// so the .COM's memory block stays as small as its code, data and stack.
 #include "platform/heap.h"
-#include <string.h>
 #include "platform/cpu.h"
 #include "platform/dos.h"
 
 namespace {
-
-// ---- Near heap ------------------------------------------------------------
-
-constexpr uint16_t NEAR_HEAP_SIZE = 4096;
-constexpr uint16_t NEAR_HEADER = 2;
-constexpr uint16_t NEAR_IN_USE = 1;
-
-alignas(2) uint8_t near_area[NEAR_HEAP_SIZE];
-bool near_ready;
-uint16_t near_live;
-
-uint16_t& header_at(uint16_t pos) { return *(uint16_t*)(near_area + pos); }
-
-void near_start() {
-    if (near_ready) return;
-    header_at(0) = NEAR_HEAP_SIZE;  // one free block over the whole area
-    near_ready = true;
-}
-
-// Join the free blocks that follow the free block at pos.
-void near_merge_after(uint16_t pos) {
-    uint16_t& h = header_at(pos);
-    while (pos + h < NEAR_HEAP_SIZE && !(header_at(pos + h) & NEAR_IN_USE)) h += header_at(pos + h);
-}
 
 // ---- Far heap -------------------------------------------------------------
 
@@ -49,14 +25,18 @@ constexpr uint16_t MAX_ARENAS = 24;
 struct Arena {
     uint16_t segment;     // 0: slot unused
     uint16_t paragraphs;  // size of the DOS block
-    uint16_t used;        // paragraphs handed out from the bottom
+    uint32_t used;        // bytes handed out from the bottom
     uint16_t live;        // blocks not yet freed
 };
 Arena arenas[MAX_ARENAS];
 
 uint16_t paragraphs_for(uint32_t size) { return (uint16_t)((size + 15) >> 4); }
+uint32_t arena_bytes(const Arena& a) { return (uint32_t)a.paragraphs << 4; }
 
-FarPtr far_ptr(uint16_t segment) { return (FarPtr)segment << 16; }
+// Byte `position` of the arena, as a segment:offset with the offset below 16.
+FarPtr far_ptr(const Arena& a, uint32_t position) {
+    return (FarPtr)(uint16_t)(a.segment + (position >> 4)) << 16 | (position & 15);
+}
 uint16_t ptr_segment(FarPtr p) { return (uint16_t)(p >> 16); }
 uint16_t ptr_offset(FarPtr p) { return (uint16_t)p; }
 
@@ -86,52 +66,21 @@ Arena* new_arena(uint16_t need) {
 
 }  // namespace
 
-void* heap_near_alloc(uint16_t size) {
-    near_start();
-    if (size > NEAR_HEAP_SIZE - NEAR_HEADER) return nullptr;
-    uint16_t need = (uint16_t)((size + NEAR_HEADER + 1) & ~1u);
-    for (uint16_t pos = 0; pos < NEAR_HEAP_SIZE; pos += header_at(pos) & ~NEAR_IN_USE) {
-        if (header_at(pos) & NEAR_IN_USE) continue;
-        near_merge_after(pos);
-        uint16_t have = header_at(pos);
-        if (have < need) continue;
-        if (have - need >= NEAR_HEADER + 2) {  // split off the rest as a free block
-            header_at(pos + need) = (uint16_t)(have - need);
-            have = need;
-        }
-        header_at(pos) = (uint16_t)(have | NEAR_IN_USE);
-        ++near_live;
-        return near_area + pos + NEAR_HEADER;
-    }
-    return nullptr;
-}
-
-void heap_near_free(void* block) {
-    if (!block) return;
-    header_at((uint16_t)((uint8_t*)block - near_area - NEAR_HEADER)) &= ~NEAR_IN_USE;
-    --near_live;
-}
-
-// The near area is part of the program's own memory block: merging is all
-// there is to do, nothing can go back to DOS.
-void heap_near_minimise() {
-    near_start();
-    for (uint16_t pos = 0; pos < NEAR_HEAP_SIZE; pos += header_at(pos) & ~NEAR_IN_USE)
-        if (!(header_at(pos) & NEAR_IN_USE)) near_merge_after(pos);
-}
+// The program's own segment holds no heap: nothing to merge or give back.
+void heap_near_minimise() {}
 
 FarPtr heap_far_alloc(uint32_t size) {
     if (size > HEAP_FAR_MAX_BLOCK) return 0;
-    uint16_t need = paragraphs_for(size ? size : 1);
+    uint32_t need = size ? size : 1;
     Arena* found = nullptr;
     for (Arena& a : arenas)
-        if (a.segment && a.paragraphs - a.used >= need) {
+        if (a.segment && arena_bytes(a) - a.used >= need) {
             found = &a;
             break;
         }
-    if (!found) found = new_arena(need);
+    if (!found) found = new_arena(paragraphs_for(need));
     if (!found) return 0;
-    FarPtr p = far_ptr((uint16_t)(found->segment + found->used));
+    FarPtr p = far_ptr(*found, found->used);
     found->used += need;
     ++found->live;
     return p;
@@ -171,8 +120,8 @@ uint16_t heap_far_read_string(FarPtr block, char* dst, uint16_t size) {
     }
 }
 
-HeapUse heap_in_use() {
-    uint16_t far_live = 0;
-    for (const Arena& a : arenas) far_live = (uint16_t)(far_live + a.live);
-    return HeapUse{near_live, far_live};
+uint16_t heap_far_blocks_in_use() {
+    uint16_t live = 0;
+    for (const Arena& a : arenas) live = (uint16_t)(live + a.live);
+    return live;
 }

@@ -3,6 +3,7 @@
 #include "platform/bda.h"
 #include "platform/cpu.h"
 #include "platform/host/sim_internal.h"
+#include "platform/host/uart.h"
 #include "platform/isr.h"
 
 namespace {
@@ -12,7 +13,9 @@ constexpr uint16_t TRANSFER_ES_DI = 0x8000;  // where an ES:DI buffer is copied
 constexpr uint16_t TRANSFER_MAX = 0x8000;
 
 void interrupt_window() {
-    if (sim::interrupts_enabled && sim::on_interrupt_window) sim::on_interrupt_window();
+    if (!sim::interrupts_enabled) return;
+    sim::pic_deliver();
+    if (sim::on_interrupt_window) sim::on_interrupt_window();
 }
 
 // The program reads the tick count: bring it up to date first.
@@ -28,13 +31,17 @@ void before_write(uint16_t seg, uint16_t off, uint32_t count) {
 
 }  // namespace
 
+// An I/O instruction takes a little time on the simulated timeline; pending
+// interrupts are delivered before and after it.
 uint8_t port_in8(uint16_t port) {
+    sim::serial_io_time();
     uint8_t value = sim::port_read(port);
     interrupt_window();
     return value;
 }
 
 void port_out8(uint16_t port, uint8_t value) {
+    sim::serial_io_time();
     sim::port_write(port, value);
     interrupt_window();
 }
@@ -116,3 +123,15 @@ void far_fill(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
 }
 
 FarAddr isr_entry(IsrSlot slot, IsrBody body) { return sim::host_isr_entry(slot, body); }
+
+// The host has no stubs to save registers for: the IRQ body takes the
+// serial slot, whose frame it ignores.
+namespace {
+IrqBody irq_body;
+void call_irq_body(IntFrame&) { irq_body(); }
+}  // namespace
+
+FarAddr irq_entry(IrqBody body) {
+    irq_body = body;
+    return sim::host_isr_entry(ISR_SLOT_SERIAL, call_irq_body);
+}

@@ -1,4 +1,4 @@
-// The heaps of the host build: both over the C library's allocator, so the
+// The heap of the host build: over the C library's allocator, so the
 // address sanitizer sees overruns and leaks of every block. A far block is a
 // handle into a table of host blocks with their sizes; every access is checked
 // against the size.
@@ -20,7 +20,6 @@ struct FarBlock {
     uint32_t size;
 };
 std::vector<FarBlock> far_blocks;  // handle k + 1 is entry k; data null when free
-uint16_t near_live;
 
 bool may_allocate() {
     if (sim_heap::allocations_left == 0) return false;
@@ -38,19 +37,6 @@ FarBlock& far_block(FarPtr block, uint32_t offset, uint32_t count) {
 }
 
 }  // namespace
-
-void* heap_near_alloc(uint16_t size) {
-    if (!may_allocate()) return nullptr;
-    void* p = malloc(size ? size : 1);
-    if (p) ++near_live;
-    return p;
-}
-
-void heap_near_free(void* block) {
-    if (!block) return;
-    free(block);
-    --near_live;
-}
 
 FarPtr heap_far_alloc(uint32_t size) {
     if (size > HEAP_FAR_MAX_BLOCK || !may_allocate()) return 0;
@@ -94,9 +80,9 @@ uint16_t heap_far_read_string(FarPtr block, char* dst, uint16_t size) {
 void heap_near_minimise() {}
 void heap_far_minimise() {}
 
-HeapUse heap_in_use() {
-    uint16_t far_live = 0;
+uint16_t heap_far_blocks_in_use() {
+    uint16_t live = 0;
     for (const FarBlock& b : far_blocks)
-        if (b.data) ++far_live;
-    return HeapUse{near_live, far_live};
+        if (b.data) ++live;
+    return live;
 }

@@ -3,8 +3,8 @@
 
 namespace sim_heap {
 
-// After this many more successful allocations (near and far together), every
-// allocation fails; negative: no limit. A fresh test sets it back with reset().
+// After this many more successful allocations every allocation fails;
+// negative: no limit. A fresh test sets it back with reset().
 extern long allocations_left;
 
 inline void reset() { allocations_left = -1; }

@@ -90,15 +90,24 @@ extern std::function<void()> on_poll;
 
 // ---- Clock --------------------------------------------------------------------
 
-// The BIOS tick count at 0040:006Ch, about 18.2 ticks a second.
+// The BIOS tick count at 0040:006Ch, about 18.2 ticks a second. It follows
+// the simulated timeline (platform/host/uart.h): one tick every
+// 65536 / 1193182 s, back to 0 with the midnight flag set after 1800B0h.
 uint32_t ticks();
 void set_ticks(uint32_t value);
+// Move the timeline on to the count-th tick from now; devices act and
+// interrupts are delivered on the way.
 void advance_ticks(uint32_t count);
 // Each read of the tick count by the program first adds this many ticks, so
-// that busy waits in tests end (0: the clock stands still).
+// that busy waits in tests end (0: the count moves only as far as the
+// timeline does, by port accesses and devices).
 extern uint32_t ticks_per_read;
+// Each read of the tick count also moves the timeline on this many
+// microseconds (a pass of a busy loop), so that waits end on a clock that
+// runs at the timeline's own pace (0: no time).
+extern uint32_t us_per_tick_read;
 // Take the tick count from the host's monotonic clock from now on (the
-// terminal run); midnight never wraps it.
+// terminal run).
 void use_monotonic_clock();
 
 // ---- Display ------------------------------------------------------------------

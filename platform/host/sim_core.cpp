@@ -1,12 +1,12 @@
 // The simulated PC: memory, keyboard, clock, ports and interrupt delivery.
 #include <string.h>
-#include <time.h>
 #include <algorithm>
 #include <deque>
 #include <map>
 #include "platform/bda.h"
 #include "platform/host/sim.h"
 #include "platform/host/sim_internal.h"
+#include "platform/host/uart.h"
 
 namespace sim {
 
@@ -14,6 +14,7 @@ uint8_t memory[MEMORY_SIZE];
 std::function<void()> on_key_wait;
 std::function<void()> on_poll;
 uint32_t ticks_per_read;
+uint32_t us_per_tick_read;
 std::vector<std::string> violations;
 int bell_count;
 std::function<void()> on_bell;
@@ -28,8 +29,6 @@ namespace {
 std::deque<uint16_t> typed;
 MachineConfig config_of_reset;
 bool monotonic_clock;
-double clock_origin;
-uint32_t clock_base;
 
 struct PortRange {
     uint16_t first, count;
@@ -38,12 +37,6 @@ struct PortRange {
 std::vector<PortRange> port_ranges;
 
 IsrBody isr_bodies[ISR_SLOT_COUNT];
-
-double monotonic_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 void put_vector(uint8_t vector, uint16_t seg, uint16_t off) {
     memory[vector * 4 + 0] = off & 0xFF;
@@ -75,6 +68,7 @@ void reset(const MachineConfig& config) {
     on_key_wait = nullptr;
     on_poll = nullptr;
     ticks_per_read = 0;
+    us_per_tick_read = 0;
     monotonic_clock = false;
     violations.clear();
     bell_count = 0;
@@ -85,6 +79,7 @@ void reset(const MachineConfig& config) {
     interrupts_enabled = true;
     on_interrupt_window = nullptr;
     port_ranges.clear();
+    reset_serial_devices();
     for (auto& body : isr_bodies) body = nullptr;
     reset_dos();
     // A text screen as DOS leaves it: blanks in light grey on black.
@@ -142,32 +137,32 @@ uint16_t key_wait() {
 
 // ---- Clock --------------------------------------------------------------------
 
-constexpr double TICKS_PER_SECOND = 1193182.0 / 65536.0;
-
-static void store_ticks(uint32_t value) {
-    uint8_t* p = at(SEG_BDA, BDA_TICKS);
-    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(value >> (8 * i));
-}
+// The count itself is moved by the timeline (platform/host/timeline.cpp), one
+// tick every 65536 / 1193182 s, as the timer interrupt moves it.
 
 uint32_t ticks() {
     const uint8_t* p = at(SEG_BDA, BDA_TICKS);
     return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-void set_ticks(uint32_t value) { store_ticks(value); }
-void advance_ticks(uint32_t count) { store_ticks(ticks() + count); }
+void set_ticks(uint32_t value) {
+    uint8_t* p = at(SEG_BDA, BDA_TICKS);
+    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(value >> (8 * i));
+}
+
+void advance_ticks(uint32_t count) { timeline_to_tick(count); }
 
 void use_monotonic_clock() {
     monotonic_clock = true;
-    clock_origin = monotonic_seconds();
-    clock_base = ticks();
+    timeline_follow_host_clock();
 }
 
 void clock_before_read() {
     if (monotonic_clock) {
-        store_ticks(clock_base + (uint32_t)((monotonic_seconds() - clock_origin) * TICKS_PER_SECOND));
-    } else if (ticks_per_read) {
-        advance_ticks(ticks_per_read);
+        timeline_catch_up();
+    } else {
+        if (us_per_tick_read) advance_us(us_per_tick_read);
+        if (ticks_per_read) advance_ticks(ticks_per_read);
     }
     if (on_poll) on_poll();
 }

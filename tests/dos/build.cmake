@@ -21,7 +21,7 @@ target_link_libraries(key_script_tests PRIVATE key_script_host GTest::gtest GTes
 gtest_discover_tests(key_script_tests DISCOVERY_MODE PRE_TEST)
 
 # End-to-end runs in DOSBox (each in a network namespace of its own, see dosrun).
-foreach(group harness vsmodem)
+foreach(group harness vsmodem serial)
   add_test(NAME dos_${group}
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${group}
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})

@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True
 from dataclasses import dataclass, field  # noqa: E402
@@ -33,6 +34,7 @@ def dos_build():
 class Run:
     output: str
     status: object = None            # int, or None when the program did not end
+    peer_status: object = None       # with a peer: its exit status, or None
     keys_typed: int = 0
     keys_total: int = 0
     captures: list = field(default_factory=list)   # key waits, in order
@@ -46,6 +48,8 @@ class Run:
 def _parse_output(text, run):
     m = re.search(r"^status (\d+)$", text, re.M)
     run.status = int(m.group(1)) if m else None
+    m = re.search(r"^peer status (\d+)$", text, re.M)
+    run.peer_status = int(m.group(1)) if m else None
     m = re.search(r"^keys (\d+) of (\d+)$", text, re.M)
     if m:
         run.keys_typed, run.keys_total = int(m.group(1)), int(m.group(2))
@@ -70,10 +74,13 @@ def _vectors(path):
     return result
 
 
-def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3", disk=None, fill=False):
-    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`; with
-    `disk` (a size such as "64k") C: is a disk of that size holding FOLDER's files, with `fill`
-    full to the last byte, and FOLDER receives what it holds at the end."""
+def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3",
+            serial=None, peer=None, disk=None, fill=False):
+    """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`;
+    `serial` is DOSBox's serial1= line, `peer` a command for the line's other end
+    (dosrun --serial, --peer). With `disk` (a size such as "64k") C: is a disk of that
+    size holding FOLDER's files, with `fill` full to the last byte, and FOLDER receives
+    what it holds at the end (dosrun --disk, --fill)."""
     work = tempfile.mkdtemp(prefix="dostest-")
     try:
         key_file = os.path.join(work, "keys.txt")
@@ -84,6 +91,10 @@ def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine=
                    "--timeout", str(timeout), "--machine", machine]
         if vectors:
             command.append("--vectors")
+        if serial:
+            command += ["--serial", serial]
+        if peer:
+            command += ["--peer", peer]
         if disk:
             command += ["--disk", disk] + (["--fill"] if fill else [])
         p = subprocess.run(command + [folder, program] + list(args), capture_output=True, text=True,
@@ -134,3 +145,22 @@ def find_file(folder, name):
         if n.lower() == name.lower():
             return os.path.join(folder, n)
     return None
+
+
+def run_both(dos_folder, program, twin, host_folder, keys="", args=(), **dos_options):
+    """PROGRAM in DOSBox in dos_folder and its host twin in host_folder, side by side, with the
+    same keys and arguments, and run_dos's own options; (dos run, host run)."""
+    with ThreadPoolExecutor(2) as pool:
+        dos_job = pool.submit(run_dos, dos_folder, program, *args, keys=keys, **dos_options)
+        host_job = pool.submit(run_host, twin, host_folder, keys=keys, args=args)
+        return dos_job.result(), host_job.result()
+
+
+def assert_same_screens(test, dos, host):
+    """Every capture of the DOSBox run equals the host twin's: characters, colours, cursor."""
+    test.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
+    for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
+        for row in range(d.rows):
+            test.assertEqual(d.row_bytes(row), h.row_bytes(row), f"capture {k} row {row}")
+            test.assertEqual(d.row_attrs(row), h.row_attrs(row), f"capture {k} row {row} colours")
+        test.assertEqual((d.cursor_column, d.cursor_row), (h.cursor_column, h.cursor_row), f"capture {k}")

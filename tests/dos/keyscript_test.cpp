@@ -57,6 +57,13 @@ TEST(KeyScript, WaitMakesOnlyTheNextKeyTimed) {
     }
 }
 
+TEST(KeyScript, AheadMarksOnlyTheNextKeyTypedWithThePrevious) {
+    auto keys = parse("ENTER AHEAD DOWN AHEAD \"xy\" ESC");
+    ASSERT_EQ(keys.size(), 5u);
+    const uint16_t expected[] = {0, SCRIPT_KEY_AHEAD, SCRIPT_KEY_AHEAD, 0, 0};
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].flags, expected[i]) << i;
+}
+
 TEST(KeyScript, KeysRememberTheirLine) {
     auto keys = parse("ENTER\n\n  ESC \"x\"\n");
     ASSERT_EQ(keys.size(), 3u);
@@ -83,6 +90,7 @@ TEST(KeyScript, FaultsAreReportedWithTheirPlace) {
         {"CTRL-1", 1, 1, "unknown key name"},
         {"0x12", 1, 1, "unknown key name"},
         {"0x12G4", 1, 1, "unknown key name"},
+        {"AHEAD ENTER", 1, 1, "AHEAD needs a key before it"},
     };
     for (auto& c : cases) {
         ScriptError e{};

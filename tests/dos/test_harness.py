@@ -48,6 +48,13 @@ class HarnessTest(unittest.TestCase):
         self.assertEqual(len(run.vectors_exit), 256)
         self.assertEqual(run.vectors_exit, run.vectors_start)
 
+    def test_keys_typed_ahead_wait_in_the_ring_before_the_program_asks(self):
+        run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", keys='"a" AHEAD "b" AHEAD "c" ESC')
+        self.assertEqual(run.status, 0, run.output)
+        self.assertEqual([w for w, _ in key_lines(run.final)], [0x1E61, 0x3062, 0x2E63, 0x011B])
+        # b and c were in the ring with a: no wait of their own, no capture.
+        self.assertEqual([c.keys_typed for c in run.captures], [0, 3])
+
     def test_exit_status_is_reported(self):
         statuses = [0, 1, 255]
         with ThreadPoolExecutor(len(statuses)) as pool:

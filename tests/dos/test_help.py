@@ -4,7 +4,6 @@ the viewer on each way out."""
 import os
 import shutil
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 import dostest
 
@@ -35,6 +34,18 @@ def numbered_document(lines, width):
     return text
 
 
+def long_title(t):
+    """Title of topic t of long_titles_document: 510 bytes, different for every topic
+    (tests/support/help_documents.h builds the same for the host tests)."""
+    head = b"Topic %02d " % t
+    return head + bytes(ord("a") + (i + t) % 26 for i in range(len(head), 510))
+
+
+def long_titles_document():
+    """64 topics, each title as long as a marker line allows, each with one text line."""
+    return b"".join(b"\x0e" + long_title(t) + b"\r\ntext of topic %d\r\n" % t for t in range(64))
+
+
 class HelpTest(unittest.TestCase):
     def setUp(self):
         build = dostest.dos_build()
@@ -51,18 +62,10 @@ class HelpTest(unittest.TestCase):
                 f.write(data)
 
     def run_both(self, keys, *args):
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "HLPTEST.COM", *args, keys=keys)
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys=keys, args=args)
-            return dos_job.result(), host_job.result()
+        return dostest.run_both(self.dos_folder, "HLPTEST.COM", host_twin(), self.host_folder, keys, args)
 
     def assert_same_screens(self, dos, host):
-        self.assertEqual(len(dos.captures), len(host.captures), dos.output + host.output)
-        for k, (d, h) in enumerate(zip(dos.captures, host.captures)):
-            for row in range(d.rows):
-                self.assertEqual(d.row_bytes(row), h.row_bytes(row), f"capture {k} row {row}")
-                self.assertEqual(d.row_attrs(row), h.row_attrs(row), f"capture {k} row {row} colours")
-            self.assertEqual((d.cursor_column, d.cursor_row), (h.cursor_column, h.cursor_row), f"capture {k}")
+        dostest.assert_same_screens(self, dos, host)
 
     def assert_memory_given_back(self):
         r = report(self.dos_folder)
@@ -103,6 +106,24 @@ class HelpTest(unittest.TestCase):
                 self.assertEqual(len(dos.captures), 2, dos.output)
                 self.assertIn(text, dos.captures[0].row_text(12))
                 self.assert_memory_given_back()
+
+    def test_sixty_four_titles_of_510_bytes_open_in_the_selector(self):
+        self.write_both("LONG.HLP", long_titles_document())
+        dos, host = self.run_both("END ENTER ESC", "LONG.HLP")
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertEqual(host.status, 1, host.output)
+        self.assert_same_screens(dos, host)
+        first, after_end, page = dos.captures[0], dos.captures[1], dos.captures[2]
+        # Each bar shows its title from column 10 to the screen's edge, the
+        # right marker over it on the selected row, as with short titles.
+        for i in range(13):
+            for capture, t, marked in ((first, i, i == 0), (after_end, 51 + i, i == 12)):
+                row = bytearray(b" " * 8 + (b"\x10" if marked else b" ") + b" " + long_title(t)[:70])
+                if marked:
+                    row[71] = 0x11
+                self.assertEqual(capture.row_bytes(6 + i), bytes(row), f"topic {t}")
+        self.assertTrue(page.row_text(24).startswith("Line:  126 "), page.row_text(24))
+        self.assert_memory_given_back()
 
     def test_document_beyond_64_kb_loads_whole(self):
         # 2,000 lines of 78 characters: 158 KB of text.

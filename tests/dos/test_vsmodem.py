@@ -3,7 +3,6 @@ PC (vsmodem_script) for the same keys."""
 import os
 import shutil
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 import dostest
 
@@ -14,8 +13,35 @@ DEFAULT_CONFIG = (
     + [f"phone_{what}_{n}=" for n in range(1, 9) for what in ("name", "number")])
 
 
-def config_file(**values):
-    """The file a save writes, with the given keys' values in place of the defaults."""
+# A run that changes a setting of every kind on the form and leaves with ESC:
+# the dial command through the line editor, time-out, speed, handshaking and
+# mission through their pick lists, and the telephone number through a
+# directory entry with a name and a number; F1 opens the help from the
+# directory and from the form, and comes back.
+# Keys marked AHEAD are typed before the box that follows appears: the box
+# must discard them (were they read, the values would come out otherwise).
+EDIT_EVERY_KIND = """
+ENTER                                                   # welcome screen
+DOWN ENTER RIGHT RIGHT RIGHT DEL "P" ENTER              # dial: ATDT -> ATDP
+DOWN DOWN DOWN DOWN ENTER AHEAD DOWN AHEAD DOWN DOWN DOWN ENTER   # time-out: 60 -> 120
+DOWN DOWN ENTER AHEAD UP AHEAD UP DOWN ENTER            # speed: 9600 -> 19200
+DOWN ENTER DOWN ENTER                                   # handshaking: Use RTS/CTS
+DOWN ENTER TAB ENTER                                    # mission: Wing mode
+DOWN ENTER AHEAD DOWN AHEAD TAB                         # the directory, on entry 0
+ENTER "Ann" ENTER RIGHT ENTER "127.0.0.1:5000" ENTER
+F1 ESC ESC ESC                                          # help from the directory, then leave it
+F1 ESC ESC                                              # help: topic list, page, back
+ESC
+"""
+
+CHOSEN = {
+    "modem_dial": "ATDP", "modem_timeout": "120", "com_speed": "19200", "hwhandshake": "Use RTS/CTS",
+    "mission": "Wing mode", "phone_number": "127.0.0.1:5000 [Ann]",
+    "phone_name_1": "Ann", "phone_number_1": "127.0.0.1:5000",
+}
+
+
+def config_with(values):
     lines = []
     for line in DEFAULT_CONFIG:
         key = line.split("=", 1)[0]
@@ -39,11 +65,48 @@ class VsmodemTest(unittest.TestCase):
         shutil.rmtree(self.dos_folder, ignore_errors=True)
         shutil.rmtree(self.host_folder, ignore_errors=True)
 
+    def run_both(self, keys):
+        return dostest.run_both(self.dos_folder, "VSMODEM.COM", host_twin(), self.host_folder, keys)
+
+    def read_config(self, folder):
+        path = dostest.find_file(folder, "vsmodem.cfg")
+        self.assertIsNotNone(path, folder)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_every_kind_of_setting_is_edited_saved_and_shown_at_the_next_start(self):
+        hlp = os.path.join(dostest.dos_build(), "VSMODEM.HLP")
+        for folder in (self.dos_folder, self.host_folder):
+            shutil.copy(hlp, folder)
+        dos, host = self.run_both(EDIT_EVERY_KIND)
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertEqual(host.status, 1, host.output)
+        self.assertEqual(dos.keys_typed, dos.keys_total, dos.output)
+        dostest.assert_same_screens(self, dos, host)
+        expected = config_with(CHOSEN)
+        for folder in (self.dos_folder, self.host_folder):
+            self.assertEqual(self.read_config(folder), expected)
+        # The line editor shows its cursor in the field: captures 3 to 6 are
+        # the editor as opened and after each Right.
+        for k in range(4):
+            editor = dos.captures[3 + k]
+            self.assertIn(" Modem dial command ", editor.row_text(10))
+            self.assertEqual((editor.cursor_column, editor.cursor_row), (20 + k, 12))
+        self.assertTrue(any(c.row_text(0).startswith("Viewing:  vsmodem.hlp") for c in dos.captures))
+
+        # The next start opens the form on the chosen values.
+        dos, host = self.run_both("ENTER ESC")
+        self.assertEqual(dos.status, 1, dos.output)
+        dostest.assert_same_screens(self, dos, host)
+        form = dos.captures[1]
+        shown = {4: "ATDP", 9: "120", 12: "19200", 13: "Use RTS/CTS", 15: "Wing mode", 17: "127.0.0.1:5000 [Ann]"}
+        for row, text in shown.items():
+            self.assertEqual(form.row_text(row)[36:36 + len(text)], text, f"row {row}")
+        for folder in (self.dos_folder, self.host_folder):
+            self.assertEqual(self.read_config(folder), expected)
+
     def test_escape_on_the_welcome_screen_writes_defaults_and_shows_the_exit_image(self):
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys="ESC")
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys="ESC")
-            dos, host = dos_job.result(), host_job.result()
+        dos, host = self.run_both("ESC")
 
         self.assertEqual(dos.status, 1, dos.output)
         self.assertEqual(host.status, 1, host.output)
@@ -91,10 +154,7 @@ class VsmodemTest(unittest.TestCase):
         with open(path, "rb") as f:
             return f.read()
 
-    def assert_same_final_screens(self, dos, host):
-        self.assertEqual(len(dos.captures), len(host.captures))
-        for a, b in zip(dos.captures, host.captures):
-            self.assertEqual(a.cells, b.cells)
+    def assert_same_exit_image(self, dos, host):
         for row in range(1, 24):
             self.assertEqual(dos.final.row_bytes(row), host.final.row_bytes(row), f"row {row}")
             self.assertEqual(dos.final.row_attrs(row), host.final.row_attrs(row), f"row {row}")
@@ -108,10 +168,8 @@ class VsmodemTest(unittest.TestCase):
         # The host twin's save fails on a read-only file: the same exit screen.
         self.write(self.host_folder, "vsmodem.cfg", old)
         os.chmod(os.path.join(self.host_folder, "vsmodem.cfg"), 0o444)
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys="ESC", disk="64k", fill=True)
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys="ESC")
-            dos, host = dos_job.result(), host_job.result()
+        dos, host = dostest.run_both(self.dos_folder, "VSMODEM.COM", host_twin(), self.host_folder, "ESC",
+                                     disk="64k", fill=True)
         os.chmod(os.path.join(self.host_folder, "vsmodem.cfg"), 0o644)
 
         self.assertEqual(dos.status, 1, dos.output)
@@ -120,26 +178,24 @@ class VsmodemTest(unittest.TestCase):
         self.assertIsNone(self.read(self.dos_folder, "VSMODEM.NEW"))
         self.assertIsNone(self.read(self.dos_folder, "VSMODEM.TMP"))
         self.assertIn("could not be saved", dos.final.row_text(7))
-        self.assert_same_final_screens(dos, host)
+        dostest.assert_same_screens(self, dos, host)
+        self.assert_same_exit_image(dos, host)
 
     def test_a_save_cut_short_is_recovered_at_the_next_start(self):
         # Stopped after VSMODEM.CFG was removed: the complete new file is
         # all there is.
-        complete = config_file(com_speed="2400", phone_name_1="Home", phone_number_1="555 0100")
+        complete = config_with({"com_speed": "2400", "phone_name_1": "Home", "phone_number_1": "555 0100"})
         for folder in (self.dos_folder, self.host_folder):
             self.write(folder, "VSMODEM.NEW", complete)
-        with ThreadPoolExecutor(2) as pool:
-            dos_job = pool.submit(dostest.run_dos, self.dos_folder, "VSMODEM.COM", keys="ESC")
-            host_job = pool.submit(dostest.run_host, host_twin(), self.host_folder, keys="ESC")
-            dos, host = dos_job.result(), host_job.result()
+        dos, host = self.run_both("ESC")
 
         self.assertEqual(dos.status, 1, dos.output)
         for folder in (self.dos_folder, self.host_folder):
-            self.assertEqual(self.read(folder, "VSMODEM.CFG"), complete, folder)
+            self.assertEqual(self.read_config(folder), complete, folder)
             self.assertIsNone(self.read(folder, "VSMODEM.NEW"), folder)
         self.assertIn("are kept in VSMODEM.CFG", dos.final.row_text(7))
-        self.assert_same_final_screens(dos, host)
-
+        dostest.assert_same_screens(self, dos, host)
+        self.assert_same_exit_image(dos, host)
 
 if __name__ == "__main__":
     unittest.main()

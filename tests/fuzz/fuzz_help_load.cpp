@@ -29,12 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (help_load(FILE_NAME) != 1) fail("a readable file failed to load");
     if (help_line_count < 0 || help_line_count > HELP_MAX_LINES) fail("line count out of range");
     if (help_topic_count < 0 || help_topic_count > HELP_MAX_TOPICS) fail("topic count out of range");
+    char line[HELP_LINE_SIZE];
     for (int16_t t = 0; t < help_topic_count; ++t) {
         if (help_topics[t].line < (t ? help_topics[t - 1].line : 0) || help_topics[t].line > help_line_count)
             fail("topic line out of order");
-        if (strlen(help_topics[t].title) >= HELP_LINE_SIZE - 1) fail("title too long");
+        help_topic_title(t, line);
+        if (strlen(line) >= HELP_LINE_SIZE - 1) fail("title too long");
     }
-    char line[HELP_LINE_SIZE];
     for (int16_t k = 0; k < help_line_count; ++k) {
         help_line_text(k, line);
         if (strlen(line) > HELP_LINE_SIZE - 1) fail("line too long");
@@ -43,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t top = 0; top <= help_line_count; top += scr_height() - 3) help_draw_page((int16_t)top);
     if (!sim::violations.empty()) fail(sim::violations.front().c_str());
     help_free();
-    HeapUse use = heap_in_use();
-    if (use.near_blocks || use.far_blocks || help_lines) fail("memory left after help_free");
+    if (heap_far_blocks_in_use() || help_lines) fail("memory left after help_free");
     return 0;
 }

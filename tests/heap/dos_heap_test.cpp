@@ -1,6 +1,7 @@
-// The heaps of the DOS build over the simulated DOS memory: near blocks that
-// never overlap and are merged again, far blocks in arenas taken from DOS and
-// given back by the minimise step, and refusals instead of overruns.
+// The heap of the DOS build over the simulated DOS memory: far blocks packed
+// to the byte in arenas taken from DOS and given back by the minimise step,
+// and refusals instead of overruns.
+#include <stdio.h>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -14,32 +15,40 @@ namespace {
 class DosHeapTest : public ::testing::Test {
 protected:
     void SetUp() override { sim::reset(); }
-    void TearDown() override {
-        heap_near_minimise();
-        heap_far_minimise();
-    }
+    void TearDown() override { heap_far_minimise(); }
 };
 
-TEST_F(DosHeapTest, NearBlocksDoNotOverlapAndComeBackMerged) {
-    std::vector<uint8_t*> blocks;
-    for (uint8_t k = 0;; ++k) {
-        uint8_t* p = (uint8_t*)heap_near_alloc(37);
-        if (!p) break;
-        memset(p, k, 37);
+// Where a block of the DOS heap starts in the PC's memory (its FarPtr is segment:offset).
+uint32_t linear(FarPtr p) { return (p >> 16) * 16 + (p & 0xFFFF); }
+
+// Short blocks take exactly their size: 21-byte blocks follow each other
+// byte by byte, not paragraph by paragraph.
+TEST_F(DosHeapTest, FarBlocksArePackedToTheByte) {
+    constexpr int COUNT = 6000;  // 126,000 bytes: two arenas (three if rounded to paragraphs)
+    std::vector<FarPtr> blocks;
+    for (int k = 0; k < COUNT; ++k) {
+        FarPtr p = heap_far_alloc(21);
+        ASSERT_NE(0u, p) << k;
+        EXPECT_LT(p & 0xFFFF, 16u) << "the offset stays below 16, so the block is reachable from its segment";
+        char text[21];
+        snprintf(text, sizeof text, "%020d", k);
+        heap_far_write(p, 0, text, 21);
         blocks.push_back(p);
     }
-    ASSERT_GT(blocks.size(), 50u);
-    EXPECT_LT(blocks.size(), 4096u / 37);
-    for (size_t k = 0; k < blocks.size(); ++k)
-        for (int i = 0; i < 37; ++i) ASSERT_EQ((uint8_t)k, blocks[k][i]) << k;
-    EXPECT_EQ(blocks.size(), heap_in_use().near_blocks);
-    EXPECT_EQ(nullptr, heap_near_alloc(2000)) << "the area is full";
-    for (uint8_t* p : blocks) heap_near_free(p);
-    EXPECT_EQ(0, heap_in_use().near_blocks);
-    void* whole = heap_near_alloc(4000);  // only after merging do the freed pieces hold it
-    EXPECT_NE(nullptr, whole);
-    heap_near_free(whole);
-    EXPECT_EQ(nullptr, heap_near_alloc(5000));
+    int adjacent = 0;
+    for (int k = 1; k < COUNT; ++k) adjacent += linear(blocks[k]) == linear(blocks[k - 1]) + 21;
+    EXPECT_GE(adjacent, COUNT - 2) << "only the step to a new arena leaves a gap";
+    EXPECT_LE(sim::dos_allocated_paragraphs(), 2u * 0x1000) << "two arenas hold them";
+    char buffer[32];
+    for (int k = 0; k < COUNT; ++k) {
+        char text[21];
+        snprintf(text, sizeof text, "%020d", k);
+        heap_far_read_string(blocks[k], buffer, sizeof buffer);
+        ASSERT_STREQ(text, buffer) << "block " << k << " was overwritten by its neighbour";
+    }
+    for (FarPtr p : blocks) heap_far_free(p);
+    heap_far_minimise();
+    EXPECT_EQ(0u, sim::dos_allocated_paragraphs());
 }
 
 TEST_F(DosHeapTest, FarBlocksHoldTheirBytesAndGoBackToDos) {
@@ -66,7 +75,7 @@ TEST_F(DosHeapTest, FarBlocksHoldTheirBytesAndGoBackToDos) {
     uint32_t held = sim::dos_allocated_paragraphs();
     EXPECT_GT(held, 0u) << "arenas with live blocks stay";
     for (FarPtr p : blocks) heap_far_free(p);
-    EXPECT_EQ(0, heap_in_use().far_blocks);
+    EXPECT_EQ(0, heap_far_blocks_in_use());
     EXPECT_EQ(held, sim::dos_allocated_paragraphs()) << "freeing only marks the blocks free";
     heap_far_minimise();
     EXPECT_EQ(0u, sim::dos_allocated_paragraphs());

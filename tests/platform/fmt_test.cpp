@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <string.h>
+#include <string>
+#include "platform/cpu.h"
 #include "platform/fmt.h"
+#include "platform/host/sim.h"
 
 TEST(Format, ConversionsWidthsAndFlags) {
     struct Case { const char* expected; std::string got; };
@@ -30,4 +34,52 @@ TEST(Format, NeverRunsPastTheBuffer) {
     EXPECT_EQ(8, n);
     EXPECT_STREQ("abcd", b);
     EXPECT_EQ('X', b[5]);
+}
+
+// Standard output ends every line with CR LF, whatever it is given, and the
+// bytes that reach DOS are exactly the translated text.
+TEST(StandardOutput, EveryLineFeedGoesOutAfterACarriageReturn) {
+    std::string long_text;
+    for (int k = 0; k < 90; ++k) long_text += "ab\n";  // 270 bytes, across the translation pieces
+    std::string long_expected;
+    for (int k = 0; k < 90; ++k) long_expected += "ab\r\n";
+    struct Case { std::string text, expected; };
+    Case cases[] = {
+        {"", ""},
+        {"no line end", "no line end"},
+        {"\nPress a key to continue\n", "\r\nPress a key to continue\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"already\r\n", "already\r\r\n"},  // as a text stream does: the CR is not looked at
+        {"lone\rcarriage", "lone\rcarriage"},
+        {long_text, long_expected},
+    };
+    for (auto& c : cases) {
+        sim::reset();
+        stdout_write(c.text.data(), (uint16_t)c.text.size());
+        EXPECT_EQ(c.expected, sim::stdout_text) << c.text;
+        sim::reset();
+        stdout_puts(c.text.c_str());
+        EXPECT_EQ(c.expected, sim::stdout_text) << c.text;
+    }
+    sim::reset();
+    stdout_printf("%s:%d\n", "Total Memory", 2048);
+    EXPECT_EQ("Total Memory:2048\r\n", sim::stdout_text);
+}
+
+// On the console a line that follows a line end starts at column 0, wherever
+// the cursor stood: the simulated BIOS teletype, like the real one, moves
+// down on LF without going back to column 0.
+TEST(StandardOutput, NextLineStartsAtColumnZeroOnTheConsole) {
+    sim::reset();
+    Regs r{};
+    r.ah = 0x02;  // set the cursor: column 37, row 5
+    r.dh = 5;
+    r.dl = 37;
+    cpu_int(0x10, r);
+    stdout_puts("\nPress a key to continue\n");
+    EXPECT_EQ(0, sim::cursor_column());
+    EXPECT_EQ(7, sim::cursor_row());
+    std::string row6;
+    for (int c = 0; c < 23; ++c) row6 += (char)sim::cell_char(c, 6);
+    EXPECT_EQ("Press a key to continue", row6);
 }

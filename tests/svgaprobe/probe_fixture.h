@@ -34,7 +34,7 @@ protected:
         pit_sim::install(TEST_PIT_STEP);
         pauses.clear();
         sim::on_key_wait = [this] {
-            pauses.push_back(Pause{vbe_sim::state().graphics, vbe_sim::state().vbe_mode, sim::stdout_text});
+            pauses.push_back(Pause{vbe_sim::state().graphics, vbe_sim::state().vbe_mode, out()});
             if (at_pause) at_pause();
             sim::key_push(0x1C0D);
         };
@@ -51,7 +51,19 @@ protected:
         return -1;
     }
 
-    static std::string out() { return sim::stdout_text; }
+    // Standard output so far, read back as a DOS text file is read: CR LF
+    // gives LF. Every LF the program wrote must have gone out after a CR.
+    static std::string out() {
+        const std::string& bytes = sim::stdout_text;
+        std::string text;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+            if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+                ADD_FAILURE() << "a line end without CR at byte " << i;
+            text += bytes[i];
+        }
+        return text;
+    }
 
     // The 256-colour mode 101h alone, with a given granularity and memory.
     void only_mode_101h(uint16_t total_memory, uint16_t granularity_kb = 64) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <string>
+#include <string.h>
 #include "platform/host/term/term_map.h"
 
 using namespace term;
@@ -139,4 +141,28 @@ TEST(Keys, FunctionAndCursorKeys) {
         {KEY_MOUSE, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(bios_key_for_curses(c.key), c.bios) << "key " << c.key;
+}
+
+TEST(Keys, EscapeSequencesAreReadWholeUpToTheirFinalCharacter) {
+    struct Case { std::u32string after_esc; int length; };
+    const Case cases[] = {
+        {U"[", 0}, {U"[1", 0}, {U"[1;5", 0}, {U"[A", 2}, {U"[4~", 3}, {U"[21~", 4}, {U"[1;5X", 5},
+        {U"O", 0}, {U"OF", 2}, {U"OP", 2}, {U"[[", 0}, {U"[[A", 3}, {U"[[Z", -1},
+        {U"[1\x01", -1}, {U"O\x01", -1}, {U"x", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escape_sequence_length(c.after_esc.data(), (int)c.after_esc.size()), c.length)
+            << "ESC " << std::string(c.after_esc.begin(), c.after_esc.end());
+}
+
+TEST(Keys, EveryAlternativeSequenceIsAWholeSequenceOfAPcKey) {
+    std::set<std::string> seen;
+    for (int k = 0; k < ALTERNATIVE_KEY_SEQUENCE_COUNT; ++k) {
+        const KeySequence& s = ALTERNATIVE_KEY_SEQUENCES[k];
+        ASSERT_EQ('\033', s.bytes[0]);
+        std::u32string rest(s.bytes + 1, s.bytes + strlen(s.bytes));
+        EXPECT_EQ((int)rest.size(), escape_sequence_length(rest.data(), (int)rest.size())) << s.bytes + 1;
+        EXPECT_NE(0, bios_key_for_curses(s.key)) << s.bytes + 1;
+        EXPECT_TRUE(seen.insert(s.bytes).second) << "repeated: " << s.bytes + 1;
+    }
 }

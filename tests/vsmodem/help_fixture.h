@@ -36,12 +36,14 @@ protected:
     }
     static std::vector<std::pair<std::string, int>> topics() {
         std::vector<std::pair<std::string, int>> out;
-        for (int16_t t = 0; t < help_topic_count; ++t) out.push_back({help_topics[t].title, help_topics[t].line});
+        char title[HELP_LINE_SIZE];
+        for (int16_t t = 0; t < help_topic_count; ++t) {
+            help_topic_title(t, title);
+            out.push_back({title, help_topics[t].line});
+        }
         return out;
     }
     static bool nothing_allocated() {
-        HeapUse use = heap_in_use();
-        return use.near_blocks == 0 && use.far_blocks == 0 && help_line_count == 0 && help_topic_count == 0 &&
-               help_lines == 0;
+        return heap_far_blocks_in_use() == 0 && help_line_count == 0 && help_topic_count == 0 && help_lines == 0;
     }
 };

@@ -2,6 +2,7 @@
 // pager and its status row, overstrike highlighting, the key screen, the
 // failures, and that nothing stays allocated on any way out.
 #include <string>
+#include "tests/support/help_documents.h"
 #include "tests/vsmodem/help_fixture.h"
 
 namespace {
@@ -220,6 +221,27 @@ TEST_F(HelpViewTest, LongTitlesRunPastTheBarToTheScreenEdge) {
     // The marker is drawn after the title and stands in its way.
     EXPECT_EQ(std::string(61, 'T') + "\x11" + std::string(8, 'T'), screens[0].row(6).substr(10, 70));
     EXPECT_EQ(BAR, screens[0].attr(79, 6)) << "the title keeps the bar's colour past the bar";
+}
+
+// The largest topic table: 64 titles of 510 bytes, shown on their bars as
+// short titles are, each cut at the screen's edge.
+TEST_F(HelpViewTest, SixtyFourTitlesOf510BytesInTheSelector) {
+    EXPECT_EQ(1, view(long_titles_document(), {KEY_END, KEY_ESC, KEY_ESC}));
+    ASSERT_EQ(3u, screens.size());
+    auto expected_row = [](int t, bool marked) {
+        std::string title = long_title(t);
+        std::string row = std::string(8, ' ') + (marked ? "\x10" : " ") + " " + title.substr(0, 70);
+        if (marked) row[71] = '\x11';
+        return row;
+    };
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(expected_row(i, i == 0), screens[0].row(6 + i)) << "first window, row " << 6 + i;
+        EXPECT_EQ(expected_row(51 + i, i == 12), screens[1].row(6 + i)) << "after End, row " << 6 + i;
+        for (int c = 8; c < 80; ++c) EXPECT_EQ(BAR, screens[1].attr(c, 6 + i)) << c;
+    }
+    EXPECT_EQ("SELECT TOPIC", screens[1].row(4).substr(34, 12));
+    EXPECT_EQ(std::string(80, ' '), screens[1].row(19)) << "nothing runs on below the bars";
+    EXPECT_TRUE(nothing_allocated());
 }
 
 TEST_F(HelpViewTest, FailuresShowTheirBoxAndLeaveNothing) {

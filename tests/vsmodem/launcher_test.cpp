@@ -83,8 +83,8 @@ TEST_F(LauncherTest, ExitStatusIsOneOnEveryPath) {
     struct Case { const char* what; uint8_t rows; std::vector<int16_t> keys; };
     const Case cases[] = {
         {"ESC on the welcome screen", 25, {KEY_ESC}},
-        {"ENTER, then the form ends", 25, {KEY_ENTER}},
-        {"Space, then the form ends", 25, {KEY_SPACE}},
+        {"ENTER, then ESC on the form", 25, {KEY_ENTER, KEY_ESC}},
+        {"Space, then ESC on the form", 25, {KEY_SPACE, KEY_ESC}},
         {"the screen cannot be used", 9, {}},
     };
     for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST_F(LauncherTest, UnusableScreenLeavesVectorsAndConfigurationAlone) {
     write_file("vsmodem.cfg", "com_speed=2400\n");
     FarAddr v23 = vector(0x23), v24 = vector(0x24);
     EXPECT_EQ(0, app_init());
-    EXPECT_EQ("\nFailed initializing video display.\n\n", sim::stdout_text);
+    EXPECT_EQ("\r\nFailed initializing video display.\r\n\r\n", sim::stdout_text);
     EXPECT_TRUE(same(v23, vector(0x23)));
     EXPECT_TRUE(same(v24, vector(0x24)));
     EXPECT_STREQ("2400", setting_value(SETTING_COM_SPEED)) << "read before the screen was tried";
@@ -166,9 +166,9 @@ TEST_F(LauncherTest, SmallAndLargeScreensKeepToTheirCells) {
         machine.columns = c.columns;
         machine.rows = c.rows;
         boot();
-        keys({KEY_ENTER});
+        keys({KEY_ENTER, KEY_ESC});
         EXPECT_EQ(1, __real_main());
-        ASSERT_EQ(1u, screens.size());
+        ASSERT_EQ(2u, screens.size());
         if (c.columns >= 80 && c.rows >= 25) {
             EXPECT_EQ(' ', sim::cell_char(80, 5)) << "columns from 80 on stay blank";
             EXPECT_EQ(0x07, sim::cell_attr(c.columns - 1, 5));

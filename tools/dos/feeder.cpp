@@ -61,7 +61,7 @@ char out_folder[80];     // where the captures go, ending in a separator or empt
 char file_name[96];
 char summary_line[160];
 
-void say(const char* text) { dos_puts(text); }
+void say(const char* text) { stdout_puts(text); }
 
 // The words of the command tail: NUL-separated in `tail`; returns their count.
 int split_tail(const char* words[], int max_words) {
@@ -108,7 +108,7 @@ int install(const char* script_name) {
     char script_text[SCRIPT_MAX_BYTES];  // on the stack, which is not kept resident
     int16_t handle = dos_open(script_name, DOS_OPEN_READ);
     if (handle < 0) {
-        say("FEEDER: cannot open the key script\r\n");
+        say("FEEDER: cannot open the key script\n");
         return 1;
     }
     int32_t length = dos_read(handle, script_text, SCRIPT_MAX_BYTES);
@@ -116,24 +116,24 @@ int install(const char* script_name) {
     bool too_long = length == SCRIPT_MAX_BYTES && dos_read(handle, &extra, 1) > 0;
     dos_close(handle);
     if (length < 0 || too_long) {
-        say(too_long ? "FEEDER: the key script is too long\r\n" : "FEEDER: cannot read the key script\r\n");
+        say(too_long ? "FEEDER: the key script is too long\n" : "FEEDER: cannot read the key script\n");
         return 1;
     }
     ScriptError error{};
     int32_t keys = keyscript_parse(script_text, (uint32_t)length, feeder_keys, FEEDER_MAX_KEYS, &error);
     if (keys < 0) {
-        out_printf("FEEDER: line %u column %u: %s\r\n", error.line, error.column, error.message);
+        stdout_printf("FEEDER: line %u column %u: %s\n", error.line, error.column, error.message);
         return 1;
     }
 
     FeederState& s = feeder_state;
     if (!find_xms_driver(s.xms_entry)) {
-        say("FEEDER: no extended memory driver\r\n");
+        say("FEEDER: no extended memory driver\n");
         return 1;
     }
     uint32_t result = feeder_xms((uint32_t)XMS_ALLOCATE << 8, CAPTURE_BLOCK_KB);
     if ((result & 0xFFFF) != 1) {
-        say("FEEDER: cannot allocate extended memory for the captures\r\n");
+        say("FEEDER: cannot allocate extended memory for the captures\n");
         return 1;
     }
     s.xms_handle = (uint16_t)(result >> 16);
@@ -218,7 +218,7 @@ int dump(const char* folder) {
     r.ax = FEEDER_IDENTIFY;
     cpu_int(INT_KEYBOARD, r);
     if (r.ax != FEEDER_IDENTIFIED) {
-        say("FEEDER: no resident feeder\r\n");
+        say("FEEDER: no resident feeder\n");
         return 1;
     }
     uint16_t resident = r.es;
@@ -273,7 +273,7 @@ int main() {
     if (count >= 1 && (strcmp(words[0], "/D") == 0 || strcmp(words[0], "/d") == 0))
         return dump(count >= 2 ? words[1] : "");
     if (count != 2) {
-        say("usage: FEEDER script folder | FEEDER /D folder\r\n");
+        say("usage: FEEDER script folder | FEEDER /D folder\n");
         return 2;
     }
     set_folder(words[1]);

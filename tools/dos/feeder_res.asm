@@ -47,6 +47,7 @@ K_WAIT          equ 2
 K_FLAGS         equ 4
 KEY_SIZE_SHIFT  equ 3
 KEY_TIMED       equ 1
+KEY_AHEAD       equ 2
 
 ; CaptureHeader fields (tools/script/capture_format.h)
 H_MAGIC         equ 0
@@ -164,6 +165,21 @@ type_next_key:
         mov     eax, [es:BDA_TICKS]
         mov     [ST(S_LAST_TICK)], eax
         mov     byte [ST(S_WAITING)], 0
+        ; A key marked ahead goes in behind it at once while the ring has room.
+        mov     ax, [ST(S_KEY_INDEX)]
+        cmp     ax, [ST(S_KEY_COUNT)]
+        jae     .done
+        mov     si, ax
+        shl     si, KEY_SIZE_SHIFT
+        add     si, feeder_keys
+        test    word [si + K_FLAGS], KEY_AHEAD
+        jz      .done
+        add     bx, 2                   ; the slot after the new tail
+        cmp     bx, dx
+        jb      .room
+        mov     bx, cx
+.room:  cmp     bx, [es:BDA_KBD_HEAD]
+        jne     .type                   ; not full
 .done:  ret
 
 ; ---- INT 16h ------------------------------------------------------------------

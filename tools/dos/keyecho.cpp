@@ -43,20 +43,20 @@ int main() {
     while (*p >= '0' && *p <= '9') status = status * 10 + (uint32_t)(*p++ - '0');
     bool poll = strchr(tail, '/') && (strchr(tail, 'P') || strchr(tail, 'p'));
 
-    out_printf("ready\r\n");
+    stdout_printf("ready\n");
     uint32_t last = bda_dword(BDA_TICKS);
     for (;;) {
         if (poll) {
             while (!key_waiting()) {
                 if (bda_dword(BDA_TICKS) - last > POLL_LIMIT_TICKS) {
-                    out_printf("no key\r\n");
+                    stdout_printf("no key\n");
                     return STATUS_POLL_TIMEOUT;
                 }
             }
         }
         uint16_t key = read_key();
         uint32_t now = bda_dword(BDA_TICKS);
-        out_printf("key %04X after %lu\r\n", key, (unsigned long)(now - last));
+        stdout_printf("key %04X after %lu\n", key, (unsigned long)(now - last));
         last = now;
         if (key == KEY_ESC_WORD) break;
     }

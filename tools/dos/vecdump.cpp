@@ -2,6 +2,7 @@
 // block to a text file (format in vectors.h), so a test can compare the
 // machine before and after a run.
 #include "platform/dos.h"
+#include "platform/fmt.h"
 #include "tools/dos/vectors.h"
 
 namespace {
@@ -16,7 +17,7 @@ int main() {
     for (char* q = p; *q; ++q)
         if (*q == ' ' || *q == '\r') *q = 0;
     if (!*p) {
-        dos_puts("usage: VECDUMP file\r\n");
+        stdout_puts("usage: VECDUMP file\n");
         return 2;
     }
     cpu_cli();

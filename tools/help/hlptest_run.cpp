@@ -31,6 +31,18 @@ int16_t hlptest_run(const char* arguments) {
     char name[128];
     const char* p = skip_blanks(arguments);
     bool load_only = false, no_name = false;
+    uint16_t filler = 0;  // DOS block held while measuring, so that the given free memory is left
+    if (p[0] == '/' && (p[1] == 'F' || p[1] == 'f')) {
+        p = skip_blanks(p + 2);
+        uint32_t kb = 0;
+        while (*p >= '0' && *p <= '9') kb = kb * 10 + (uint32_t)(*p++ - '0');
+        p = skip_blanks(p);
+        uint32_t want = kb * 64;  // paragraphs
+        uint16_t largest = dos_largest_free();
+        // The filler must sit below the free block that is left: DOS gives
+        // the lowest block that fits, which is the one we split.
+        if (largest > want + 1) filler = dos_alloc((uint16_t)(largest - want - 1));
+    }
     if (p[0] == '/' && (p[1] == 'L' || p[1] == 'l')) load_only = true, p = skip_blanks(p + 2);
     else if (p[0] == '/' && (p[1] == 'N' || p[1] == 'n')) no_name = true, p += 2;
     uint16_t n = 0;
@@ -61,6 +73,7 @@ int16_t hlptest_run(const char* arguments) {
         result = help_view(name);
     }
     uint16_t after = dos_largest_free();
+    if (filler) dos_free(filler);
     note("result", (uint32_t)result);
     note("free_before", before);
     note("free_after", after);

@@ -115,6 +115,7 @@ int32_t keyscript_parse(const char* text, uint32_t length, ScriptKey* keys, uint
     uint32_t line_start = 0;
     int32_t count = 0;
     bool timed = false;        // a WAIT is pending for the next key
+    bool ahead = false;        // an AHEAD is pending for the next key
     uint32_t wait_ticks = 0;
 
     auto fail = [&](uint32_t at, const char* message) -> int32_t {
@@ -131,9 +132,10 @@ int32_t keyscript_parse(const char* text, uint32_t length, ScriptKey* keys, uint
         ScriptKey& k = keys[count++];
         k.bios_key = bios_key;
         k.wait_ticks = (uint16_t)wait_ticks;
-        k.flags = timed ? SCRIPT_KEY_TIMED : 0;
+        k.flags = (uint16_t)((timed ? SCRIPT_KEY_TIMED : 0) | (ahead ? SCRIPT_KEY_AHEAD : 0));
         k.line = line;
         timed = false;
+        ahead = false;
         wait_ticks = 0;
         return true;
     };
@@ -188,6 +190,11 @@ int32_t keyscript_parse(const char* text, uint32_t length, ScriptKey* keys, uint
             timed = true;
             wait_ticks += n;
             if (wait_ticks > 0xFFFF) return fail(number_start, "wait too long");
+            continue;
+        }
+        if (same_name("AHEAD", text + start, word_length)) {
+            if (count == 0) return fail(start, "AHEAD needs a key before it");
+            ahead = true;
             continue;
         }
         int32_t key = keyscript_key_name(text + start, word_length);

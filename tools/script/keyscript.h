@@ -18,12 +18,19 @@
 //   WAIT n                  the next key is timed: it is typed n ticks after
 //                           the previous one, whether or not the program is
 //                           waiting for a key (for screens that poll)
+//   AHEAD                   the next key is typed together with the previous
+//                           one, straight behind it in the keyboard ring, so
+//                           that it waits there before the program asks
+//                           (typed-ahead keys); while the ring is full it
+//                           stays a plain key
 // A key without WAIT is typed when the program next waits for a key.
 #pragma once
 #include <stdint.h>
 
 enum : uint16_t {
+    SCRIPT_RING_KEYS = 15,      // keys the BIOS keyboard ring holds
     SCRIPT_KEY_TIMED = 0x0001,  // delivered wait_ticks after the previous key
+    SCRIPT_KEY_AHEAD = 0x0002,  // typed at once behind the previous key
 };
 
 // One keystroke of a script, in the layout the DOS feeder's resident code reads.

@@ -87,7 +87,9 @@ ScriptOutcome script_run(const std::vector<ScriptKey>& keys, const std::string& 
             outcome.error = "cannot write " + path;
     };
     auto type_next = [&] {
-        sim::key_push(keys[next++].bios_key);
+        // Keys marked ahead go into the ring behind it at once, as long as it has room.
+        do sim::key_push(keys[next++].bios_key);
+        while (next < keys.size() && (keys[next].flags & SCRIPT_KEY_AHEAD) && sim::keys_waiting() < SCRIPT_RING_KEYS);
         last_key_tick = sim::ticks();
         outcome.keys_typed = (uint16_t)next;
     };

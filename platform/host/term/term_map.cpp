@@ -154,4 +154,45 @@ uint16_t bios_key_for_curses(int key) {
     return 0;
 }
 
+const KeySequence ALTERNATIVE_KEY_SEQUENCES[] = {
+    // Cursor keys in normal and in application mode.
+    {"\033[A", KEY_UP}, {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP}, {"\033OB", KEY_DOWN}, {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+    // Home and End: VT220 and screen, rxvt, xterm in both modes.
+    {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME},
+    {"\033[4~", KEY_END}, {"\033[8~", KEY_END}, {"\033[F", KEY_END}, {"\033OF", KEY_END},
+    {"\033[2~", KEY_IC}, {"\033[3~", KEY_DC}, {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    // F1-F4 as VT100 and xterm send them, as older xterms and rxvt do, and
+    // as the Linux console does (F5 too).
+    {"\033OP", KEY_F(1)}, {"\033OQ", KEY_F(2)}, {"\033OR", KEY_F(3)}, {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+    {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)}, {"\033[[C", KEY_F(3)}, {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},
+    {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)},
+    {"\033[Z", KEY_BTAB}, {"\033OM", KEY_ENTER},
+};
+const int ALTERNATIVE_KEY_SEQUENCE_COUNT = sizeof ALTERNATIVE_KEY_SEQUENCES / sizeof ALTERNATIVE_KEY_SEQUENCES[0];
+
+int escape_sequence_length(const char32_t* s, int n) {
+    if (n < 1) return 0;
+    if (s[0] == 'O') {
+        if (n < 2) return 0;
+        return s[1] >= 0x40 && s[1] <= 0x7E ? 2 : -1;
+    }
+    if (s[0] != '[') return -1;
+    // The Linux console's F1-F5: ESC [ [ and a letter.
+    int k = 1;
+    if (n > 1 && s[1] == '[') {
+        if (n < 3) return 0;
+        return s[2] >= 'A' && s[2] <= 'E' ? 3 : -1;
+    }
+    for (; k < n; ++k) {
+        char32_t c = s[k];
+        if (c >= 0x40 && c <= 0x7E) return k + 1;  // the final character
+        if (c < 0x20 || c > 0x3F) return -1;       // neither a parameter nor an intermediate
+    }
+    return 0;
+}
+
 }  // namespace term

@@ -98,4 +98,23 @@ uint16_t bios_key_for_alt(char32_t ch);
 // The BIOS keystroke for a curses function key (KEY_UP, KEY_F(1) ...), or 0.
 uint16_t bios_key_for_curses(int key);
 
+// Key sequences that terminals send for Home, End, Ins, Del, PgUp, PgDn, the
+// arrows, F1-F10, Shift+Tab and the keypad's Enter, whatever their own
+// description says: inside tmux or screen, or over ssh, TERM often names
+// another terminal than the one that sends the keys. The front end adds each
+// one that the description does not already name.
+struct KeySequence {
+    const char* bytes;
+    int key;  // the curses key code it stands for
+};
+extern const KeySequence ALTERNATIVE_KEY_SEQUENCES[];
+extern const int ALTERNATIVE_KEY_SEQUENCE_COUNT;
+
+// What follows an ESC, n characters of it: the length of the complete
+// control sequence it begins with (ESC [ parameters final, or ESC O final),
+// 0 when it may still become one, -1 when it is none. A sequence no key
+// table names is read whole and dropped rather than typed as Alt+[ and
+// characters.
+int escape_sequence_length(const char32_t* after_esc, int n);
+
 }  // namespace term

@@ -133,6 +133,23 @@ void draw() {
     last_drawn = screen_state();
 }
 
+// After ESC and `first` ([ or O): reads the rest of a control sequence that
+// came with them and that no key table names; true when one was read (and
+// is dropped), false when nothing followed at once (Alt+[ or Alt+O).
+bool skip_unknown_sequence(char32_t first) {
+    constexpr int MOST = 16;
+    char32_t seq[MOST] = {first};
+    int n = 1;
+    for (;;) {
+        int length = term::escape_sequence_length(seq, n);
+        if (length != 0) return length > 0 || n > 1;
+        if (n == MOST) return true;
+        wint_t more;
+        if (get_wch(&more) != OK) return n > 1;
+        seq[n++] = (char32_t)more;
+    }
+}
+
 uint16_t key_of(int rc, wint_t ch) {
     if (rc == KEY_CODE_YES) return term::bios_key_for_curses((int)ch);
     return term::bios_key_for_char((char32_t)ch);
@@ -155,6 +172,7 @@ int read_event(bool wait) {
         timeout(0);
         wint_t next;
         int rc2 = get_wch(&next);
+        if (rc2 == OK && (next == '[' || next == 'O') && skip_unknown_sequence((char32_t)next)) return 0;
         uint16_t alt = rc2 == OK ? term::bios_key_for_alt((char32_t)next) : 0;
         if (alt) {
             sim::key_push(alt);
@@ -261,10 +279,16 @@ bool terminal_start() {
     nonl();
     keypad(stdscr, TRUE);
     set_escdelay(ESC_DELAY_MS);
-    // Some terminal descriptions (tmux's among them) leave out the keypad's
-    // Enter, which sends ESC O M in keypad mode.
-    char* kent = tigetstr("kent");
-    if (kent == nullptr || kent == (char*)-1) define_key("\033OM", KEY_ENTER);
+    // Sequences the terminal may send though its description does not name
+    // them (tmux's leaves out the keypad's Enter, ESC O M; a TERM of another
+    // terminal misses Home, End and the function keys). What the description
+    // names as a key of the PC keeps its meaning; a name of its own that no
+    // PC key stands for (the Linux console's kcbt2 for ESC [ Z) gives way.
+    for (int k = 0; k < term::ALTERNATIVE_KEY_SEQUENCE_COUNT; ++k) {
+        const term::KeySequence& seq = term::ALTERNATIVE_KEY_SEQUENCES[k];
+        int named = key_defined(seq.bytes);
+        if (named == 0 || (named > 0 && term::bios_key_for_curses(named) == 0)) define_key(seq.bytes, seq.key);
+    }
     set_up_colours();
     cursor_shown = -1;
     last_poll_ms = 0;

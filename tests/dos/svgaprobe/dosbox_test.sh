@@ -7,8 +7,9 @@
 # DOS_DIR holds SVGAPROB.COM and VBEDUMP.COM. In one DOSBox run VBEDUMP
 # writes what the adapter reports (VBE.BIN) and the mode 101h screen
 # (PATTERN.BIN), then SVGAPROB runs with its keys from a file and its report
-# captured. The host svgaprobe, given the dump, must print the same report
-# and end with the same status. With COMPARE_TOOL, the host's picture of the
+# captured. The report is a DOS text file (CR LF ends every line), and the
+# host svgaprobe, given the dump, must print the same bytes and end with the
+# same status. With COMPARE_TOOL, the host's picture of the
 # mode 101h screen must equal the dumped one pixel for pixel.
 set -e
 machine=$1
@@ -44,27 +45,31 @@ diff -u "$work/EXPECTED.TXT" "$work/REPORT.TXT" > "$work/report.diff" || {
   cat "$work/report.diff" | head -40 >&2
   fail "the report differs from the host simulation's"
 }
+cmp "$work/EXPECTED.TXT" "$work/REPORT.TXT" || fail "the report's bytes differ from the host simulation's"
+# Every line ends in CR LF, and no CR stands anywhere else.
+bare=$(awk '!/\r$/ || /\r./ { n++ } END { print n + 0 }' "$work/REPORT.TXT")
+[ "$bare" = 0 ] || fail "$bare lines of the report do not end in CR LF"
 [ "$dos_status" = "$host_status" ] || fail "exit status $dos_status in DOSBox, $host_status on the host"
 
 # What every machine of this kind must show, whatever its modes.
 case $machine in
   svga_et4000)
-    printf 'Function 00h - Return Super VGA information:\n\nFunction  0h failed!!\n' | cmp -s - "$work/REPORT.TXT" \
+    printf 'Function 00h - Return Super VGA information:\r\n\r\nFunction  0h failed!!\r\n' | cmp -s - "$work/REPORT.TXT" \
       || fail "expected only the failure of function 00h"
     [ "$dos_status" = 1 ] || fail "expected exit status 1"
     ;;
   *)
-    tail -n 1 "$work/REPORT.TXT" | grep -qx 'Back in text mode' || fail "the run did not end in text mode"
+    tail -n 1 "$work/REPORT.TXT" | tr -d '\r' | grep -qx 'Back in text mode' || fail "the run did not end in text mode"
     [ "$dos_status" = 0 ] || fail "expected exit status 0"
     modes=$(grep -c '^Mode number:' "$work/REPORT.TXT")
     [ "$modes" -gt 0 ] || fail "no mode reported"
     ;;
 esac
 case $machine in
-  vesa_oldvbe) grep -qx 'VBE Version:  1.2' "$work/REPORT.TXT" || fail "expected VBE 1.2" ;;
-  svga_s3|vesa_nolfb) grep -qx 'VBE Version:  2.0' "$work/REPORT.TXT" || fail "expected VBE 2.0" ;;
+  vesa_oldvbe) tr -d '\r' < "$work/REPORT.TXT" | grep -qx 'VBE Version:  1.2' || fail "expected VBE 1.2" ;;
+  svga_s3|vesa_nolfb) tr -d '\r' < "$work/REPORT.TXT" | grep -qx 'VBE Version:  2.0' || fail "expected VBE 2.0" ;;
 esac
-echo "$machine: report of $(wc -l < "$work/REPORT.TXT") lines matches, exit status $dos_status"
+echo "$machine: report of $(wc -l < "$work/REPORT.TXT") lines, each ending in CR LF, matches, exit status $dos_status"
 
 if [ -n "$compare" ]; then
   [ -f "$work/PATTERN.BIN" ] || fail "no pattern dump"

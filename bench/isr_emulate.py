@@ -1,0 +1,148 @@
+"""Count the real-mode instructions of the linked serial interrupt routine.
+
+    isr_emulate.py ELF COM
+
+Loads the .COM file (its ELF image gives the symbols) into an emulated 386
+in real mode and runs its serial IRQ entry (irq_stub, which calls com_isr)
+from the first instruction to the IRET, as the CPU would enter it for the
+COM1 interrupt, against a small UART that reports one source and then
+none. Two cases: one received byte, and one transmit-empty interrupt with a
+byte waiting in the transmit ring. Prints one markdown row for each, and a
+row of checks (ring and counts updated, one EOI, every register of the
+interrupted program back). Exits 0 even when a target is missed.
+"""
+import subprocess
+import sys
+
+try:
+    from unicorn import Uc, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_INSN
+    from unicorn import x86_const as X
+except ImportError:
+    print("| com_isr instructions per received byte | not measured: python3-unicorn is missing | at most 60 |")
+    sys.exit(0)
+
+SEG = 0x1000            # where the program is loaded
+OTHER_SS = 0x3000       # the interrupted program's stack, somewhere else
+OTHER_ESP = 0x5A5AFF00  # with a dirty upper half, as DOS or the BIOS may leave it
+RETURN_SEG, RETURN_OFF = 0x4000, 0x0100  # where the IRET goes: the emulation stops there
+COM1 = 0x3F8
+TARGET_PER_BYTE = 60
+
+
+def symbols(elf):
+    out = subprocess.run(["nm", "-C", elf], capture_output=True, text=True, check=True).stdout
+    table = {}
+    for line in out.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) == 3:
+            table[parts[2]] = int(parts[0], 16)
+    return table
+
+
+def run(image, sym, case):
+    uc = Uc(UC_ARCH_X86, UC_MODE_16)
+    uc.mem_map(0, 0x110000)
+    uc.mem_write(SEG * 16 + 0x100, image)
+    base = SEG * 16
+
+    def poke16(name, value, index=0):
+        uc.mem_write(base + sym[name] + 2 * index, value.to_bytes(2, "little"))
+
+    def peek16(name):
+        return int.from_bytes(uc.mem_read(base + sym[name], 2), "little")
+
+    # The driver as com_open leaves it; bss is zero as at program start.
+    poke16("active_channel", 1)
+    poke16("com_base", COM1)
+    poke16("tx_idle", 0)
+    # irq_entry fills in the stub's SS and its body.
+    uc.mem_write(base + sym["irq_stack_pointer"] + 4, SEG.to_bytes(2, "little"))
+    uc.mem_write(base + sym["irq_body"], sym["com_isr()"].to_bytes(4, "little"))
+    if case == "transmit":
+        poke16("tx_count", 1)
+        uc.mem_write(base + sym["com_rings"] + 4096, b"x")
+    uc.mem_write(RETURN_SEG * 16 + RETURN_OFF, b"\xf4")  # hlt, never reached
+
+    # The interrupted program: every register set to something recognisable.
+    regs = {X.UC_X86_REG_EAX: 0x11112222, X.UC_X86_REG_EBX: 0x33334444, X.UC_X86_REG_ECX: 0x55556666,
+            X.UC_X86_REG_EDX: 0x77778888, X.UC_X86_REG_ESI: 0x9999AAAA, X.UC_X86_REG_EDI: 0xBBBBCCCC,
+            X.UC_X86_REG_EBP: 0xDDDDEEEE, X.UC_X86_REG_DS: 0x5000, X.UC_X86_REG_ES: 0x6000,
+            X.UC_X86_REG_FS: 0x7000, X.UC_X86_REG_GS: 0x8000}
+    for r, v in regs.items():
+        uc.reg_write(r, v)
+    uc.reg_write(X.UC_X86_REG_SS, OTHER_SS)
+    # What the CPU pushes on the interrupt: FLAGS, CS, IP.
+    sp = OTHER_ESP & 0xFFFF
+    for word in (0x0202, RETURN_SEG, RETURN_OFF):
+        sp -= 2
+        uc.mem_write(OTHER_SS * 16 + sp, word.to_bytes(2, "little"))
+    uc.reg_write(X.UC_X86_REG_ESP, (OTHER_ESP & 0xFFFF0000) | sp)
+    uc.reg_write(X.UC_X86_REG_CS, SEG)
+    uc.reg_write(X.UC_X86_REG_EFLAGS, 0x0002)  # IF cleared by the interrupt
+
+    uart = {"iir": [0x04 if case == "receive" else 0x02], "written": [], "eoi": 0, "rbr_reads": 0}
+    count = [0]
+
+    def on_code(uc_, address, size, _):
+        count[0] += 1
+
+    def on_in(uc_, port, size, _):
+        if port == COM1 + 2:
+            return uart["iir"].pop(0) if uart["iir"] else 0x01
+        if port == COM1:
+            uart["rbr_reads"] += 1
+            return 0x5A
+        return 0xFF
+
+    def on_out(uc_, port, size, value, _):
+        if port == 0x20 and value == 0x20:
+            uart["eoi"] += 1
+        else:
+            uart["written"].append((port, value))
+
+    uc.hook_add(UC_HOOK_CODE, on_code)
+    uc.hook_add(UC_HOOK_INSN, on_in, None, 1, 0, X.UC_X86_INS_IN)
+    uc.hook_add(UC_HOOK_INSN, on_out, None, 1, 0, X.UC_X86_INS_OUT)
+    uc.reg_write(X.UC_X86_REG_EIP, sym["irq_stub"])
+    uc.emu_start(base + sym["irq_stub"], RETURN_SEG * 16 + RETURN_OFF, count=10000)
+
+    problems = []
+    if (uc.reg_read(X.UC_X86_REG_CS), uc.reg_read(X.UC_X86_REG_EIP) & 0xFFFF) != (RETURN_SEG, RETURN_OFF):
+        problems.append("did not return to the interrupted program")
+    for r, v in regs.items():
+        if uc.reg_read(r) != v:
+            problems.append(f"register {r} changed")
+    if uc.reg_read(X.UC_X86_REG_SS) != OTHER_SS or uc.reg_read(X.UC_X86_REG_ESP) != OTHER_ESP:
+        problems.append("SS:ESP not restored")
+    if uart["eoi"] != 1:
+        problems.append(f"{uart['eoi']} end-of-interrupt commands")
+    if case == "receive":
+        ring = uc.mem_read(base + sym["com_rings"], 1)[0]
+        if (ring, peek16("rx_count"), peek16("rx_head"), uart["rbr_reads"]) != (0x5A, 1, 1, 1):
+            problems.append("received byte not stored once")
+    else:
+        if uart["written"] != [(COM1, ord("x"))] or peek16("tx_count") != 0 or peek16("tx_tail") != 1:
+            problems.append("ring byte not sent once")
+    return count[0], problems
+
+
+def main():
+    elf, com = sys.argv[1], sys.argv[2]
+    sym = symbols(elf)
+    with open(com, "rb") as f:
+        image = f.read()
+    name = com.rsplit("/", 1)[-1]
+    rx, rx_problems = run(image, sym, "receive")
+    tx, tx_problems = run(image, sym, "transmit")
+    verdict = "met" if rx <= TARGET_PER_BYTE else "missed"
+    print(f"| com_isr instructions per received byte, entry to IRET | {rx} ({verdict}) |"
+          f" at most {TARGET_PER_BYTE}; {name} emulated with python3-unicorn |")
+    print(f"| com_isr instructions per transmit-empty interrupt, entry to IRET | {tx} |"
+          f" one byte from the transmit ring; {name} |")
+    problems = rx_problems + tx_problems
+    print(f"| com_isr emulated effects | {'as expected' if not problems else '; '.join(problems)} |"
+          f" byte stored or sent once, one EOI, interrupted registers and SS:ESP back |")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,93 @@
+// The simulated timeline: microseconds since the machine's reset, the BIOS
+// tick count that follows it, and the order in which devices act and
+// interrupts are delivered while it moves.
+#include <time.h>
+#include "platform/bda.h"
+#include "platform/host/sim_internal.h"
+#include "platform/host/uart.h"
+#include "platform/host/uart_internal.h"
+
+namespace sim {
+
+namespace {
+
+uint64_t now;          // microseconds since the reset
+uint64_t ticks_done;   // BIOS ticks since the reset
+int depth;             // advances in progress (a handler's port access nests one)
+bool host_clock;       // the terminal run: time is the host's
+double host_origin;    // host seconds at the switch ...
+uint64_t host_base;    // ... and the timeline then
+
+// When BIOS tick k (from the reset) happens: every 65536 counts of the
+// 1,193,182 Hz timer.
+uint64_t tick_time(uint64_t k) { return k * 65536ull * 1000000ull / 1193182ull; }
+
+double host_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The timer interrupt's work on the BIOS data area.
+void bios_tick() {
+    uint8_t* p = at(SEG_BDA, BDA_TICKS);
+    uint32_t count = p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+    if (++count >= TICKS_PER_DAY) {
+        count = 0;
+        *at(SEG_BDA, BDA_MIDNIGHT) = 1;
+    }
+    for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(count >> (8 * i));
+}
+
+void advance_to(uint64_t target) {
+    ++depth;
+    for (;;) {
+        uint64_t next = target;
+        uint64_t tick_at = tick_time(ticks_done + 1);
+        if (tick_at < next) next = tick_at;
+        uint64_t device_at = uart_next_event();
+        if (device_at < next) next = device_at;
+        if (next > now) now = next;
+        uart_run_until(now);
+        while (tick_time(ticks_done + 1) <= now) {
+            ++ticks_done;
+            bios_tick();
+        }
+        uart_peers_advance(now);
+        if (depth == 1 && interrupts_enabled) pic_deliver();
+        if (now >= target) break;
+    }
+    --depth;
+}
+
+}  // namespace
+
+uint64_t now_us() { return now; }
+
+void advance_us(uint64_t us) { advance_to(now + us); }
+
+void timeline_to_tick(uint32_t ticks_from_now) { advance_to(tick_time(ticks_done + ticks_from_now)); }
+
+void timeline_follow_host_clock() {
+    host_clock = true;
+    host_origin = host_seconds();
+    host_base = now;
+}
+
+void timeline_catch_up() {
+    if (host_clock) advance_to(host_base + (uint64_t)((host_seconds() - host_origin) * 1e6));
+}
+
+void serial_io_time() {
+    if (host_clock) timeline_catch_up();
+    else advance_to(now + PORT_ACCESS_US);
+}
+
+void reset_timeline() {
+    now = 0;
+    ticks_done = 0;
+    depth = 0;
+    host_clock = false;
+}
+
+}  // namespace sim

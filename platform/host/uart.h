@@ -1,0 +1,115 @@
+// The serial hardware of the simulated PC: four 8250/16550-class UARTs
+// (COM1-COM4 at 3F8h/IRQ 4, 2F8h/3, 3E8h/5, 2E8h/7 after sim::reset), the
+// master 8259 at ports 20h and 21h, and the simulated timeline they run on.
+//
+// The UART model keeps the chip's rules: the divisor latch behind DLAB; IER;
+// IIR with its priorities (line status, received data, transmit holding
+// register empty, modem status), the THRE source cleared by reading IIR or
+// writing THR and raised again when the holding register empties or ETBEI
+// is enabled while it is empty; a one-byte receive holding register that
+// overruns when not read before the next character is complete; LSR THRE and
+// TEMT timing at the programmed speed and frame; LCR break; MCR with
+// loopback, and OUT2 gating the interrupt output onto the bus. No FIFO. Its
+// line side is a sim::LinePeer (serial_line.h).
+//
+// The 8259 keeps a mask register, request and in-service registers and the
+// end-of-interrupt commands; a request is raised by a rising edge of an IRQ
+// line (and withdrawn when the line drops before it was taken), and delivered
+// only while the CPU interrupt flag is set, at the points sim.h names: when
+// the program enables interrupts or touches a port, and between the events
+// of the timeline while it moves.
+//
+// The timeline counts microseconds. It moves when the program touches a port
+// (PORT_ACCESS_US each), when the tick count moves (each BIOS tick is
+// 65536 / 1193182 s, and the tick count follows the timeline: after 1800B0h
+// ticks it goes back to 0 and sets the midnight flag, as the BIOS does), and
+// when a test calls advance_us. In the terminal run it follows the host's
+// monotonic clock.
+//
+// sim::reset puts every UART back at its place, empty, with no peer wired.
+#pragma once
+#include <stdint.h>
+#include <string>
+#include <vector>
+#include "platform/host/serial_line.h"
+
+namespace sim {
+
+constexpr uint64_t PORT_ACCESS_US = 1;  // an ISA bus I/O cycle, roughly
+constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+
+// Move the timeline on: devices act in order of time, and pending interrupts
+// are delivered between their events while the interrupt flag is set.
+void advance_us(uint64_t us);
+// The time of one BIOS tick at the timeline's resolution, rounded down.
+constexpr uint64_t TICK_US = 54925;
+
+// ---- UARTs ------------------------------------------------------------------------
+
+// Defects a UART of the test can be given.
+struct UartQuirks {
+    bool status_interrupts_always = false;  // reports line and modem status sources even when not enabled
+    bool transmitter_stuck = false;         // a byte in the shift register never leaves
+};
+
+// Put channel com's (1-4) UART at another base and IRQ, or take it off the
+// bus (its ports then read FFh like nothing there).
+void uart_place(int com, uint16_t base, uint8_t irq);
+void uart_remove(int com);
+void uart_set_quirks(int com, const UartQuirks& quirks);
+
+// The registers as the chip holds them, read without the side effects of a
+// port read.
+struct UartRegisters {
+    uint8_t ier, lcr, mcr, lsr, msr, scr;
+    uint16_t divisor;
+    bool irq_line;  // the interrupt output as the bus sees it (OUT2 gated)
+};
+UartRegisters uart_registers(int com);
+
+// Counts since the reset.
+struct UartStats {
+    uint64_t received = 0;     // characters completed by the receiver
+    uint64_t overruns = 0;     // of which overwrote one not yet read
+    uint64_t transmitted = 0;  // characters put on the line (or looped back)
+    uint64_t thr_overwritten = 0;  // THR written while still full: a byte lost by the program
+};
+UartStats uart_stats(int com);
+// Bytes queued by line_to_uart that have not entered the receiver yet.
+size_t uart_rx_pending(int com);
+
+// The accesses the program made to a UART's registers, in order (the first
+// 65,536 since the log was last cleared; sim::reset clears it).
+struct UartAccess {
+    bool write;
+    uint8_t offset;  // 0-7
+    uint8_t value;   // written, or read
+    bool dlab;       // LCR bit 7 at the time
+    uint64_t time_us;
+};
+extern std::vector<UartAccess> uart_log[4];
+// Compact text of a log, for test messages: "W3=80 W1=00 R2=C1 ...".
+std::string uart_log_text(const std::vector<UartAccess>& log);
+
+// ---- 8259 --------------------------------------------------------------------------
+
+uint8_t pic_mask();
+uint8_t pic_requests();    // IRR
+uint8_t pic_in_service();  // ISR
+// End-of-interrupt commands received, and how many found nothing in service.
+int pic_eoi_count();
+int pic_spurious_eoi_count();
+// Interrupts delivered to the program's handlers, per IRQ.
+int pic_delivered(int irq);
+
+// ---- Inside the simulated PC ---------------------------------------------------
+
+void reset_serial_devices();        // from sim::reset
+void serial_io_time();              // a port access: the timeline moves
+void pic_deliver();                 // deliver pending interrupts (interrupt flag set)
+void pic_set_line(uint8_t irq, bool level);
+void timeline_follow_host_clock();  // the terminal run: time is the host's
+void timeline_catch_up();           // in the terminal run: move on to the host clock
+void timeline_to_tick(uint32_t ticks_from_now);  // move on to the n-th tick boundary
+
+}  // namespace sim

@@ -1,0 +1,16 @@
+// Pieces of the serial devices shared between their source files.
+#pragma once
+#include <stdint.h>
+
+namespace sim {
+
+constexpr uint64_t NO_EVENT = ~0ull;
+
+uint64_t uart_next_event();           // the earliest time a UART has something to do
+void uart_run_until(uint64_t time);   // complete every UART event due by then
+void uart_peers_advance(uint64_t time);
+void reset_timeline();
+void reset_pic();
+void reset_uarts();
+
+}  // namespace sim

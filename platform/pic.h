@@ -1,0 +1,13 @@
+// The master 8259 interrupt controller of a PC, as the programs use it.
+#pragma once
+#include <stdint.h>
+
+enum : uint16_t {
+    PIC1_COMMAND = 0x20,  // OCW2 (end of interrupt), OCW3; reads IRR or ISR
+    PIC1_DATA = 0x21,     // interrupt mask register: bit n set masks IRQ n
+};
+
+enum : uint8_t {
+    PIC_EOI = 0x20,           // OCW2: non-specific end of interrupt
+    PIC_IRQ_BASE_VECTOR = 8,  // IRQ n is CPU interrupt vector 8 + n
+};

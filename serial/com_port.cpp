@@ -1,0 +1,132 @@
+// The serial channel's hardware life: the channel table, hooking and
+// unhooking the IRQ, the UART's speed and frame, the line break, and the
+// monotonic tick clock every time limit is measured with.
+#include "platform/bda.h"
+#include "platform/dos.h"
+#include "platform/isr.h"
+#include "platform/pic.h"
+#include "platform/uart.h"
+#include "serial/serial.h"
+
+int16_t com_base[COM_CHANNELS] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+int16_t com_irq[COM_CHANNELS] = {4, 3, 5, 7};
+int16_t active_channel = 1;
+FarAddr saved_vector;
+int16_t com_hooked;
+
+namespace {
+
+enum : uint32_t { TICKS_PER_DAY = 0x1800B0 };  // where the BIOS count goes back to 0
+
+enum : uint8_t {
+    IER_OPEN = UART_IER_RDA | UART_IER_THRE,                   // 03h
+    MCR_OPEN = UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2,    // 0Bh
+    LCR_KEEP_FRAME = 0x3F,                                     // DLAB and break off
+    LSR_WIRE_EMPTY = UART_LSR_THRE | UART_LSR_TEMT,            // 60h
+};
+
+uint32_t clock_last;    // the BIOS count at the last reading
+uint32_t clock_offset;  // added to it: ticks lost at each step back
+
+uint16_t port(uint16_t offset) { return (uint16_t)(com_base[active_channel - 1] + offset); }
+uint8_t irq_vector() { return (uint8_t)(PIC_IRQ_BASE_VECTOR + com_irq[active_channel - 1]); }
+uint8_t irq_bit() { return (uint8_t)(1u << com_irq[active_channel - 1]); }
+
+// True once `limit` ticks have passed since `start` (a negative difference
+// has not passed).
+bool passed(uint32_t start, int32_t limit) { return (int32_t)(ticks_now() - start) > limit; }
+
+// Replace LCR with (LCR AND keep) OR set, with interrupts disabled.
+void lcr_update(uint8_t keep, uint8_t set) {
+    cpu_cli();
+    port_out8(port(UART_LCR), (uint8_t)((port_in8(port(UART_LCR)) & keep) | set));
+    cpu_sti();
+}
+
+}  // namespace
+
+// The BIOS count returns to 0 at midnight (and whenever someone sets the
+// clock back). Each step back is bridged so that the result goes on from the
+// last value read plus one tick: busy waits read the count many times a tick,
+// so across midnight they lose nothing. The midnight flag at 0040:0070 is
+// left for DOS, which needs it to advance the date.
+uint32_t ticks_now() {
+    uint32_t raw = bda_dword(BDA_TICKS);  // one 32-bit read: the timer cannot split it
+    if (raw < clock_last) clock_offset += clock_last - raw + 1;
+    clock_last = raw;
+    return raw + clock_offset;
+}
+
+void com_set_port(int16_t channel, int16_t base, int16_t irq) {
+    if (channel < 1 || channel > COM_CHANNELS) return;
+    if (base < COM_BASE_MIN || base > COM_BASE_MAX) return;
+    if (irq < COM_IRQ_MIN || irq > COM_IRQ_MAX) return;
+    com_base[channel - 1] = base;
+    com_irq[channel - 1] = irq;
+}
+
+int16_t com_open(int16_t channel) {
+    if (channel < 1 || channel > COM_CHANNELS) return 0;
+    // A second open would save com_isr itself as the vector to restore.
+    if (com_hooked) com_close(1);
+    active_channel = channel;
+    cpu_cli();
+    saved_vector = dos_get_vector(irq_vector());
+    dos_set_vector(irq_vector(), irq_entry(com_isr));
+    com_hooked = 1;
+    cpu_cli();  // DOS may have enabled interrupts
+    port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~irq_bit()));  // unmask this IRQ only
+    port_out8(port(UART_IER), IER_OPEN);
+    // Clear pending received data, interrupt identification and line status.
+    for (uint16_t offset = UART_RBR; offset <= UART_LSR; ++offset) port_in8(port(offset));
+    port_out8(port(UART_LCR), (uint8_t)(port_in8(port(UART_LCR)) & LCR_KEEP_FRAME));
+    port_out8(port(UART_MCR), MCR_OPEN);
+    port_out8(PIC1_COMMAND, PIC_EOI);  // clear anything the controller had pending
+    cpu_sti();
+    return 1;
+}
+
+int16_t com_set_line(int32_t speed, int16_t data_bits, int16_t stop_bits, int16_t parity) {
+    if (speed < COM_SPEED_MIN || speed > COM_SPEED_MAX) return 0;
+    uint16_t divisor = (uint16_t)((int32_t)UART_CLOCK / speed);
+    port_out8(port(UART_LCR), UART_LCR_DLAB);
+    port_out8(port(UART_DLM), (uint8_t)(divisor >> 8));
+    port_out8(port(UART_DLL), (uint8_t)divisor);
+    if (data_bits < 5 || data_bits > 8) return 0;  // DLAB stays on; com_close(0) clears it
+    uint8_t line = (uint8_t)(data_bits - 5);
+    if (stop_bits > 1) line |= UART_LCR_STOP2;
+    if (parity != PARITY_NONE) line |= UART_LCR_PARITY;
+    if (parity == PARITY_EVEN || parity == PARITY_SPACE) line |= UART_LCR_EVEN;
+    if (parity == PARITY_MARK || parity == PARITY_SPACE) line |= UART_LCR_STICK;
+    port_out8(port(UART_LCR), line);
+    return 1;
+}
+
+void com_close(int16_t keep_line) {
+    if (!com_hooked) return;  // nothing hooked: there is no vector to put back
+    uint32_t start = ticks_now();
+    while (tx_count != 0 && !passed(start, CLOSE_DRAIN_TICKS)) {
+    }
+    start = ticks_now();
+    while ((port_in8(port(UART_LSR)) & LSR_WIRE_EMPTY) != LSR_WIRE_EMPTY && !passed(start, CLOSE_WIRE_TICKS)) {
+    }
+    cpu_cli();
+    port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) | irq_bit()));  // mask this IRQ only
+    if (!keep_line) port_out8(port(UART_LCR), (uint8_t)(port_in8(port(UART_LCR)) & ~UART_LCR_DLAB));
+    port_out8(port(UART_IER), 0);
+    if (!keep_line) port_out8(port(UART_MCR), 0);
+    cpu_sti();
+    dos_set_vector(irq_vector(), saved_vector);
+    com_hooked = 0;
+}
+
+void com_break() {
+    uint32_t start = ticks_now();
+    lcr_update(0xFF, UART_LCR_BREAK);
+    while (!passed(start, BREAK_TICKS)) {
+    }
+    lcr_update((uint8_t)~UART_LCR_BREAK, 0);
+    start = ticks_now();
+    while (!passed(start, BREAK_TICKS)) {
+    }
+}

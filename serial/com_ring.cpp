@@ -1,0 +1,114 @@
+// The interrupt routine and the two rings: com_isr moves bytes between the
+// open channel's UART and the rings; com_putc and com_getc are the main
+// line's ends of them. The receive ring is guarded by XOFF at 3096 unread
+// bytes and XON when read down to 1000.
+#include "platform/pic.h"
+#include "platform/uart.h"
+#include "serial/serial.h"
+
+ComRings com_rings;
+volatile uint16_t rx_head;
+volatile uint16_t rx_tail;
+volatile uint16_t rx_count;
+volatile uint16_t tx_head;
+volatile uint16_t tx_tail;
+volatile uint16_t tx_count;
+volatile uint16_t tx_idle = 1;
+volatile uint16_t xoff_sent;
+volatile uint16_t tx_priority;
+
+// Serves every source the UART reports, until it reports none, so that its
+// interrupt line is low again before the end of interrupt (the 8259 reacts to
+// edges). This is the path of every received byte: keep it short.
+void com_isr() {
+    uint16_t channel = (uint16_t)(active_channel - 1);
+    if (channel < COM_CHANNELS) {
+        uint16_t base = (uint16_t)com_base[channel];
+        uint8_t iir;
+        while (!((iir = port_in8((uint16_t)(base + UART_IIR))) & UART_IIR_NONE)) {
+            iir &= UART_IIR_ID;
+            if (iir == UART_IIR_RDA) {
+                uint8_t byte = port_in8((uint16_t)(base + UART_RBR));
+                uint16_t count = rx_count;
+                if (count != COM_RING_SIZE) {  // else the ring is full: the byte is lost
+                    uint16_t head = rx_head;
+                    com_rings.rx_ring[head] = byte;
+                    rx_head = (uint16_t)((head + 1) & COM_RING_MASK);
+                    rx_count = ++count;
+                    if (count == RX_XOFF_LEVEL && !xoff_sent) {
+                        if (tx_idle) {
+                            port_out8((uint16_t)(base + UART_THR), XOFF);
+                            tx_idle = 0;
+                        } else {
+                            tx_priority = XOFF;  // ahead of the ring at the next transmit-empty interrupt
+                        }
+                        xoff_sent = 1;
+                    }
+                }
+            } else if (iir == UART_IIR_THRE) {
+                uint16_t priority = tx_priority;
+                if (priority) {
+                    port_out8((uint16_t)(base + UART_THR), (uint8_t)priority);
+                    tx_priority = 0;
+                } else if (tx_count) {
+                    uint16_t tail = tx_tail;
+                    port_out8((uint16_t)(base + UART_THR), com_rings.tx_ring[tail]);
+                    tx_tail = (uint16_t)((tail + 1) & COM_RING_MASK);
+                    tx_count = (uint16_t)(tx_count - 1);
+                } else {
+                    tx_idle = 1;
+                }
+            } else {
+                // Line or modem status: never enabled, but some UARTs report
+                // them anyway; reading LSR or MSR clears them.
+                port_in8((uint16_t)(base + (iir == UART_IIR_LINE ? UART_LSR : UART_MSR)));
+            }
+        }
+    }
+    port_out8(PIC1_COMMAND, PIC_EOI);
+}
+
+int16_t com_putc(int16_t byte) {
+    uint32_t start = ticks_now();
+    cpu_cli();
+    for (;;) {
+        // Tested again after every wait: the ring may have drained completely
+        // meanwhile, and a byte queued behind an idle transmitter would stay.
+        if (tx_idle) {
+            port_out8((uint16_t)(com_base[active_channel - 1] + UART_THR), (uint8_t)byte);
+            tx_idle = 0;
+            cpu_sti();
+            return 1;
+        }
+        if (tx_count != COM_RING_SIZE) break;
+        cpu_sti();  // only com_isr can free a slot
+        while (tx_count == COM_RING_SIZE) {
+            if ((int32_t)(ticks_now() - start) > TX_WAIT_TICKS) return 0;
+        }
+        cpu_cli();
+    }
+    uint16_t head = tx_head;
+    com_rings.tx_ring[head] = (uint8_t)byte;
+    tx_head = (uint16_t)((head + 1) & COM_RING_MASK);
+    tx_count = (uint16_t)(tx_count + 1);
+    cpu_sti();
+    return 1;
+}
+
+int16_t com_getc() {
+    if (rx_count == 0) return -1;
+    uint16_t tail = rx_tail;
+    uint8_t byte = com_rings.rx_ring[tail];
+    rx_tail = (uint16_t)((tail + 1) & COM_RING_MASK);
+    cpu_cli();
+    uint16_t count = (uint16_t)(rx_count - 1);
+    rx_count = count;
+    cpu_sti();
+    if (count == RX_XON_LEVEL && xoff_sent) {
+        com_putc(XON);  // behind whatever is queued; its result is not examined
+        xoff_sent = 0;
+    }
+    return byte;
+}
+
+int16_t com_rx_empty() { return rx_count == 0 ? 1 : 0; }

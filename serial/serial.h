@@ -1,0 +1,126 @@
+// The serial driver: one COM channel at a time, driven through its
+// 8250/16450/16550 UART and the master 8259, with a 4096-byte receive ring
+// and a 4096-byte transmit ring filled and emptied by the interrupt routine.
+//
+// The launcher's session start is the only user: com_set_port, com_open,
+// com_set_line, traffic through com_putc and com_getc, then com_break and
+// com_close(0) to hang up, or com_close(1) to leave the live line to another
+// program. The driver protects its own receive ring with XOFF and XON; it
+// never obeys them from the peer and does no RTS/CTS handshaking. Every wait
+// is a busy-wait on ticks_now with a named limit; nothing sleeps.
+//
+// The main line and com_isr share the rings, the counts and three flags. The
+// main line reads the 16-bit counts without disabling interrupts (one
+// instruction each) and disables them only around its count updates and the
+// transmitter-idle test.
+#pragma once
+#include <stdint.h>
+#include "platform/cpu.h"
+
+enum : int16_t {
+    PARITY_NONE = 100,
+    PARITY_EVEN = 101,
+    PARITY_ODD = 102,
+    PARITY_MARK = 103,
+    PARITY_SPACE = 104,
+};
+
+enum : uint16_t {
+    COM_CHANNELS = 4,
+    COM_RING_SIZE = 4096,
+    COM_RING_MASK = COM_RING_SIZE - 1,
+    RX_XOFF_LEVEL = COM_RING_SIZE - 1000,  // 3096 unread bytes: tell the peer to stop
+    RX_XON_LEVEL = 1000,                   // read down to 1000: tell it to go on
+};
+
+enum : uint8_t {
+    XON = 0x11,
+    XOFF = 0x13,
+};
+
+// Time limits, in BIOS ticks (about 18.2 a second).
+enum : int32_t {
+    TX_WAIT_TICKS = 95,       // com_putc: transmit ring full
+    CLOSE_DRAIN_TICKS = 190,  // com_close: transmit ring to empty
+    CLOSE_WIRE_TICKS = 19,    // com_close: last byte off the wire
+    BREAK_TICKS = 3,          // com_break: break, then quiet line
+};
+
+// Limits of com_set_port and com_set_line.
+enum : int32_t {
+    COM_BASE_MIN = 0x100,
+    COM_BASE_MAX = 0x400,
+    COM_IRQ_MIN = 2,
+    COM_IRQ_MAX = 7,
+    COM_SPEED_MIN = 150,
+    COM_SPEED_MAX = 115200,
+};
+
+// ---- Channels and the open channel -------------------------------------------
+
+extern int16_t com_base[COM_CHANNELS];  // I/O base of COM1..COM4
+extern int16_t com_irq[COM_CHANNELS];   // IRQ of COM1..COM4
+extern int16_t active_channel;          // 1..4, the channel com_open last took
+extern FarAddr saved_vector;            // vector 8 + IRQ as com_open found it
+extern int16_t com_hooked;              // nonzero from com_open to com_close
+
+// ---- Rings and flow control ------------------------------------------------------
+
+struct ComRings {
+    uint8_t rx_ring[COM_RING_SIZE];  // received bytes, filled by com_isr
+    uint8_t tx_ring[COM_RING_SIZE];  // bytes to send, filled by com_putc
+};
+static_assert(sizeof(ComRings) == 8192, "the two rings are one 8192-byte block, receive ring first");
+extern ComRings com_rings;
+
+extern volatile uint16_t rx_head;      // where com_isr stores the next received byte
+extern volatile uint16_t rx_tail;      // where com_getc takes the next byte
+extern volatile uint16_t rx_count;     // bytes in the receive ring, 0..4096
+extern volatile uint16_t tx_head;      // where com_putc stores the next byte
+extern volatile uint16_t tx_tail;      // where com_isr takes the next byte to send
+extern volatile uint16_t tx_count;     // bytes in the transmit ring, 0..4096
+extern volatile uint16_t tx_idle;      // nonzero: no transmit-empty interrupt is due
+extern volatile uint16_t xoff_sent;    // nonzero: XOFF has gone (or is going), XON not yet
+extern volatile uint16_t tx_priority;  // flow-control byte to send ahead of the ring; 0: none
+
+// ---- Operations ---------------------------------------------------------------------
+
+// The BIOS tick count, made monotonic: it goes on counting across midnight.
+uint32_t ticks_now();
+
+// Set channel's I/O base and IRQ; ignored unless channel is 1..4, base
+// 100h..400h and irq 2..7.
+void com_set_port(int16_t channel, int16_t base, int16_t irq);
+
+// Hook channel's IRQ to com_isr and raise DTR, RTS and OUT2. 1 on success, 0
+// when the channel is not 1..4. A channel already open is closed first,
+// keeping its line (com_close(1)), so that the vector restored at the end
+// is the one found before the first open.
+int16_t com_open(int16_t channel);
+
+// Program speed (bits per second) and frame. 1 on success; 0 for a speed
+// outside 150..115200 (nothing written) or a word length other than 5..8
+// (divisor written, DLAB left on).
+int16_t com_set_line(int32_t speed, int16_t data_bits, int16_t stop_bits, int16_t parity);
+
+// Drain the transmit ring (190 ticks at most) and the wire (19 ticks), unhook
+// the IRQ and restore the vector; keep_line = 0 also drops DTR, RTS and OUT2.
+// Does nothing when no channel is open.
+void com_close(int16_t keep_line);
+
+// Hold the line at spacing for 3 to 4 ticks, then keep it quiet as long.
+void com_break();
+
+// The channel's interrupt routine (entered through irq_entry): serves every
+// pending source of the UART, then sends one end of interrupt to the 8259.
+void com_isr();
+
+// Queue a byte for sending (written at once when the transmitter is idle).
+// 1 when sent or queued; 0 when the ring stayed full for 95 ticks from the call.
+int16_t com_putc(int16_t byte);
+
+// The next received byte 0..255, or -1 when the receive ring is empty.
+int16_t com_getc();
+
+// 1 when the receive ring is empty, else 0.
+int16_t com_rx_empty();

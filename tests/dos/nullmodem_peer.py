@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""The far end of DOSBox's null-modem wire, for dosrun --peer.
+
+    nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
+    nullmodem_peer.py flood [--port P]               send a counting pattern until the
+                                                     connection ends
+
+Both start sending when the program has sent "G".
+
+It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
+port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
+non-transparent wire: a data byte FFh goes as FFh FFh, and FFh followed by
+another byte is DOSBox's modem-control status (bit 0 RTS, bit 1 DTR, bit 2
+break). In echo mode it writes a JSON result to RESULT: the bytes sent and
+received, the first index where they differ, and the status bytes seen; its
+exit status is 0 when every byte came back unchanged and in order.
+"""
+import argparse
+import json
+import os
+import random
+import socket
+import sys
+import threading
+import time
+
+ACCEPT_SECONDS = 20
+START = ord("G")  # the program's signal to begin
+FLOOD_BYTES_PER_SECOND = 16000  # the line carries about 11,520
+FLOOD_CHUNK = 512
+ECHO_SECONDS = 60
+
+
+def listen(port):
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", port))
+    server.listen(1)
+    ready = os.environ.get("DOSRUN_PEER_READY")
+    if ready:
+        open(ready, "w").close()
+    server.settimeout(ACCEPT_SECONDS)
+    conn, _ = server.accept()
+    server.close()
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return conn
+
+
+def escape(data):
+    return data.replace(b"\xff", b"\xff\xff")
+
+
+class Decoder:
+    """Splits DOSBox's wire into data bytes and status bytes."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.status = []
+        self.pending_ff = False
+
+    def feed(self, chunk):
+        for b in chunk:
+            if self.pending_ff:
+                self.pending_ff = False
+                if b == 0xFF:
+                    self.data.append(0xFF)
+                else:
+                    self.status.append(b)
+            elif b == 0xFF:
+                self.pending_ff = True
+            else:
+                self.data.append(b)
+
+
+def paced_send(conn, data):
+    """Send data a little faster than the line carries it, in small steps:
+    DOSBox reads its socket for as long as data is waiting there, so a peer
+    that never pauses holds the emulation up and bytes are lost."""
+    started = time.monotonic()
+    for at in range(0, len(data), FLOOD_CHUNK):
+        conn.sendall(escape(data[at:at + FLOOD_CHUNK]))
+        ahead = (at + FLOOD_CHUNK) / FLOOD_BYTES_PER_SECOND - (time.monotonic() - started)
+        if ahead > 0:
+            time.sleep(ahead)
+
+
+def wait_for_start(conn, decoder):
+    """Read until the program's "G": it has opened the line (bytes sent
+    before that would be cleared by the open)."""
+    while START not in decoder.data:
+        chunk = conn.recv(256)
+        if not chunk:
+            return False
+        decoder.feed(chunk)
+    del decoder.data[:decoder.data.index(START) + 1]
+    return True
+
+
+def echo(opts):
+    block = random.Random(8).randbytes(opts.count)
+    conn = listen(opts.port)
+    decoder = Decoder()
+    if not wait_for_start(conn, decoder):
+        return 1
+    sender = threading.Thread(target=paced_send, args=(conn, block), daemon=True)
+    sender.start()
+    deadline = time.monotonic() + ECHO_SECONDS
+    conn.settimeout(1)
+    while len(decoder.data) < opts.count and time.monotonic() < deadline:
+        try:
+            chunk = conn.recv(65536)
+        except socket.timeout:
+            continue
+        if not chunk:
+            break
+        decoder.feed(chunk)
+    # What DOSBox reports as the program closes the line (DTR dropped).
+    conn.settimeout(3)
+    try:
+        while True:
+            chunk = conn.recv(65536)
+            if not chunk:
+                break
+            decoder.feed(chunk)
+    except (socket.timeout, OSError):
+        pass
+    received = bytes(decoder.data)
+    first_difference = next((i for i in range(min(len(block), len(received))) if block[i] != received[i]), -1)
+    if first_difference < 0 and len(received) != len(block):
+        first_difference = min(len(block), len(received))
+    result = {"sent": len(block), "received": len(received), "first_difference": first_difference,
+              "status": decoder.status}
+    with open(opts.result, "w") as f:
+        json.dump(result, f)
+    return 0 if first_difference < 0 else 1
+
+
+def flood(opts):
+    conn = listen(opts.port)
+    if not wait_for_start(conn, Decoder()):
+        return 1
+    pattern = bytes(range(256)) * 64
+    try:
+        while True:
+            paced_send(conn, pattern)
+    except OSError:
+        return 0  # DOSBox has gone
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("mode", choices=["echo", "flood"])
+    parser.add_argument("count", type=int, nargs="?")
+    parser.add_argument("result", nargs="?")
+    parser.add_argument("--port", type=int, default=5000)
+    opts = parser.parse_args()
+    return echo(opts) if opts.mode == "echo" else flood(opts)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,27 @@
+// term_keylog FILE: the terminal front end's keys, as the simulated BIOS
+// returns them, written to FILE one hexadecimal word a line until q is typed.
+// Run by the key tests on a pseudo-terminal.
+#include <stdio.h>
+#include "platform/cpu.h"
+#include "platform/host/sim.h"
+#include "platform/host/term/terminal.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    FILE* log = fopen(argv[1], "w");
+    if (!log) return 2;
+    sim::reset();
+    sim::use_monotonic_clock();
+    if (!terminal_start()) return 1;
+    for (;;) {
+        Regs r{};
+        r.ah = 0x00;  // wait for a keystroke
+        cpu_int(0x16, r);
+        fprintf(log, "%04X\n", r.ax);
+        fflush(log);
+        if ((r.ax & 0xFF) == 'q') break;
+    }
+    terminal_stop();
+    fclose(log);
+    return 0;
+}

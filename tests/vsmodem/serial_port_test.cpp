@@ -1,0 +1,259 @@
+// The serial channel's set-up and teardown: the channel table, hooking and
+// unhooking, line programming, break and the bounded waits.
+#include "tests/vsmodem/serial_fixture.h"
+
+namespace {
+
+using sim::uart_log;
+using sim::uart_log_text;
+
+struct SetPortCase {
+    int16_t channel, base, irq;
+    bool accepted;
+};
+
+class ComSetPort : public SerialTest, public ::testing::WithParamInterface<SetPortCase> {};
+
+TEST_P(ComSetPort, AcceptsOnlyChannelBaseAndIrqInRange) {
+    const SetPortCase& c = GetParam();
+    com_set_port(c.channel, c.base, c.irq);
+    int index = (c.channel >= 1 && c.channel <= 4) ? c.channel - 1 : 2;
+    const int16_t old_base[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    const int16_t old_irq[] = {4, 3, 5, 7};
+    EXPECT_EQ(com_base[index], c.accepted ? c.base : old_base[index]);
+    EXPECT_EQ(com_irq[index], c.accepted ? c.irq : old_irq[index]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ComSetPort,
+                         ::testing::Values(SetPortCase{3, 0x3E8, 4, true}, SetPortCase{3, 0x3E8, 8, false},
+                                           SetPortCase{3, 0x3E8, 1, false}, SetPortCase{3, 0x3E8, 2, true},
+                                           SetPortCase{3, 0x3E8, 7, true}, SetPortCase{3, 0xFF, 5, false},
+                                           SetPortCase{3, 0x100, 5, true}, SetPortCase{3, 0x400, 5, true},
+                                           SetPortCase{3, 0x401, 5, false}, SetPortCase{0, 0x300, 5, false},
+                                           SetPortCase{5, 0x300, 5, false}, SetPortCase{1, 0x300, 2, true},
+                                           SetPortCase{4, 0x2E8, 3, true}, SetPortCase{-1, 0x300, 5, false}));
+
+// Open and close of each channel: the vector 8 + IRQ, only that IRQ's bit of
+// the 8259 mask, and the UART registers in the order they are written.
+struct OpenCase {
+    int16_t channel;
+    int16_t set_base, set_irq;  // com_set_port first (0: not called)
+    uint16_t base;
+    uint8_t irq;
+};
+
+class ComOpenClose : public SerialTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
+    const OpenCase& c = GetParam();
+    int com = c.channel;
+    if (c.set_base) {
+        com_set_port(c.channel, c.set_base, c.set_irq);
+        sim::uart_place(com, c.base, c.irq);
+    }
+    uint8_t vector = (uint8_t)(8 + c.irq);
+    FarAddr before = vector_of(vector);
+    for (uint8_t initial_mask : {(uint8_t)0xB8, (uint8_t)0x00, (uint8_t)0xFF}) {
+        SCOPED_TRACE(initial_mask);
+        port_out8(PIC1_DATA, initial_mask);
+        uint8_t bit = (uint8_t)(1 << c.irq);
+        port_out8((uint16_t)(c.base + UART_LCR), 0x5B);  // a frame, break on: open keeps the frame only
+        uart_log[com - 1].clear();
+
+        ASSERT_EQ(com_open(c.channel), 1);
+        EXPECT_EQ(active_channel, c.channel);
+        EXPECT_FALSE(same(vector_of(vector), before));
+        EXPECT_TRUE(same(saved_vector, before));
+        EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask & ~bit));
+        // IIR shows the transmit-empty source that enabling it raised.
+        EXPECT_EQ(uart_log_text(uart_log[com - 1]), "W1=03 R0=00 R1=03 R2=02 R3=5B R4=00 R5=60 R3=5B W3=1B W4=0B");
+        sim::UartRegisters r = sim::uart_registers(com);
+        EXPECT_EQ(r.ier, 0x03);
+        EXPECT_EQ(r.mcr, 0x0B);
+        EXPECT_EQ(r.lcr, 0x1B);
+
+        for (int16_t keep : {1, 0}) {
+            if (keep == 0) {
+                ASSERT_EQ(com_open(c.channel), 1);
+            }
+            // A failed com_set_line leaves DLAB on; com_close(0) follows it.
+            port_out8((uint16_t)(c.base + UART_LCR), keep ? 0x1B : 0x9B);
+            com_close(keep);
+            r = sim::uart_registers(com);
+            EXPECT_TRUE(same(vector_of(vector), before));
+            EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask | bit));
+            EXPECT_EQ(r.ier, 0x00);
+            EXPECT_EQ(r.mcr, keep ? 0x0B : 0x00);
+            EXPECT_EQ(r.lcr, 0x1B);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ComOpenClose,
+                         ::testing::Values(OpenCase{1, 0, 0, 0x3F8, 4}, OpenCase{2, 0, 0, 0x2F8, 3},
+                                           OpenCase{3, 0, 0, 0x3E8, 5}, OpenCase{4, 0, 0, 0x2E8, 7},
+                                           OpenCase{3, 0x3E8, 4, 0x3E8, 4}, OpenCase{2, 0x2E0, 2, 0x2E0, 2}));
+
+TEST_F(SerialTest, OpenRefusesChannelsOutsideOneToFourAndTouchesNothing) {
+    for (int16_t channel : {0, 5, -1}) {
+        uint8_t mask = sim::pic_mask();
+        EXPECT_EQ(com_open(channel), 0);
+        EXPECT_EQ(sim::pic_mask(), mask);
+        EXPECT_EQ(active_channel, 1);
+        EXPECT_EQ(com_hooked, 0);
+    }
+    for (auto& log : uart_log) EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SerialTest, OpenOnAnOpenChannelClosesItFirstSoTheFirstVectorComesBack) {
+    FarAddr com1_before = vector_of(0x0C), com2_before = vector_of(0x0B);
+    ASSERT_EQ(com_open(1), 1);
+    ASSERT_EQ(com_open(1), 1);
+    EXPECT_TRUE(same(saved_vector, com1_before));
+    ASSERT_EQ(com_open(2), 1);  // another channel: the first is unhooked, its line kept
+    EXPECT_TRUE(same(vector_of(0x0C), com1_before));
+    EXPECT_EQ(sim::uart_registers(1).mcr, 0x0B);
+    EXPECT_TRUE(same(saved_vector, com2_before));
+    com_close(0);
+    EXPECT_TRUE(same(vector_of(0x0B), com2_before));
+    EXPECT_EQ(sim::pic_mask(), 0xB8);
+    com_close(0);  // nothing open: nothing to put back
+    EXPECT_TRUE(same(vector_of(0x0B), com2_before));
+}
+
+struct LineCase {
+    int32_t speed;
+    int16_t data_bits, stop_bits, parity;
+    int16_t result;
+    const char* writes;  // the UART's log
+};
+
+class ComSetLine : public SerialTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ComSetLine, WritesDivisorThenFrame) {
+    const LineCase& c = GetParam();
+    ASSERT_EQ(com_open(1), 1);
+    uart_log[0].clear();
+    EXPECT_EQ(com_set_line(c.speed, c.data_bits, c.stop_bits, c.parity), c.result);
+    EXPECT_EQ(uart_log_text(uart_log[0]), c.writes);
+    com_close(0);
+    EXPECT_EQ(sim::uart_registers(1).lcr & UART_LCR_DLAB, 0) << "com_close(0) clears DLAB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpeedsAndFrames, ComSetLine,
+    ::testing::Values(
+        LineCase{1200, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=60 W3=03"},
+        LineCase{2400, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=30 W3=03"},
+        LineCase{9600, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=0C W3=03"},
+        LineCase{19200, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=06 W3=03"},
+        LineCase{38400, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=03 W3=03"},
+        LineCase{57600, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=02 W3=03"},
+        LineCase{115200, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=01 W3=03"},
+        LineCase{150, 8, 1, PARITY_NONE, 1, "W3=80 W1=03 W0=00 W3=03"},
+        LineCase{33600, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=03 W3=03"},
+        LineCase{56000, 8, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=02 W3=03"},
+        LineCase{149, 8, 1, PARITY_NONE, 0, ""}, LineCase{115201, 8, 1, PARITY_NONE, 0, ""},
+        LineCase{-9600, 8, 1, PARITY_NONE, 0, ""},
+        LineCase{9600, 5, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=0C W3=00"},
+        LineCase{9600, 6, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=0C W3=01"},
+        LineCase{9600, 7, 1, PARITY_NONE, 1, "W3=80 W1=00 W0=0C W3=02"},
+        LineCase{9600, 9, 1, PARITY_NONE, 0, "W3=80 W1=00 W0=0C"},
+        LineCase{9600, 4, 1, PARITY_NONE, 0, "W3=80 W1=00 W0=0C"},
+        LineCase{9600, 8, 2, PARITY_NONE, 1, "W3=80 W1=00 W0=0C W3=07"},
+        LineCase{9600, 8, 0, PARITY_NONE, 1, "W3=80 W1=00 W0=0C W3=03"},
+        LineCase{19200, 7, 2, PARITY_EVEN, 1, "W3=80 W1=00 W0=06 W3=1E"},
+        LineCase{9600, 8, 1, PARITY_ODD, 1, "W3=80 W1=00 W0=0C W3=0B"},
+        LineCase{9600, 8, 1, PARITY_MARK, 1, "W3=80 W1=00 W0=0C W3=2B"},
+        LineCase{9600, 8, 1, PARITY_SPACE, 1, "W3=80 W1=00 W0=0C W3=3B"},
+        LineCase{9600, 8, 1, 105, 1, "W3=80 W1=00 W0=0C W3=0B"},
+        LineCase{9600, 8, 1, 0, 1, "W3=80 W1=00 W0=0C W3=0B"}));
+
+// Timing of com_break, for starts anywhere within a tick: LCR bit 6 held
+// for 3 to 4 tick periods, then a quiet line as long.
+TEST_F(SerialTest, BreakHoldsThreeToFourTicksThenAsLongQuiet) {
+    sim::us_per_tick_read = 7;
+    open_line();
+    for (uint64_t phase : {0, 1000, 27000, 54000}) {
+        SCOPED_TRACE(phase);
+        sim::advance_ticks(1);
+        sim::advance_us(phase);
+        peer.controls.clear();
+        uint64_t called = sim::now_us();
+        com_break();
+        uint64_t returned = sim::now_us();
+        ASSERT_EQ(peer.controls.size(), 2u);
+        EXPECT_TRUE(peer.controls[0].brk);
+        EXPECT_FALSE(peer.controls[1].brk);
+        uint64_t held = peer.controls[1].at - peer.controls[0].at;
+        uint64_t quiet = returned - peer.controls[1].at;
+        EXPECT_GE(held, 3 * sim::TICK_US);
+        EXPECT_LE(held, 4 * sim::TICK_US + 100);
+        EXPECT_GE(quiet, 3 * sim::TICK_US);
+        EXPECT_LE(quiet, 4 * sim::TICK_US + 100);
+        EXPECT_LE(peer.controls[0].at - called, 10u);
+        EXPECT_EQ(sim::uart_registers(1).lcr, 0x03);
+    }
+    com_close(0);
+}
+
+// com_close with a transmitter that never finishes: the drain gives up after
+// 190 ticks, the wire after 19 more, and the channel is closed anyway.
+TEST_F(SerialTest, CloseWithAStuckTransmitterEndsAtItsLimits) {
+    sim::us_per_tick_read = 50;
+    FarAddr before = vector_of(0x0C);
+    open_line();
+    sim::UartQuirks stuck;
+    stuck.transmitter_stuck = true;
+    sim::uart_set_quirks(1, stuck);
+    for (char c : std::string("ATZ\r")) ASSERT_EQ(com_putc(c), 1);
+    sim::advance_us(1000);
+    EXPECT_GT(tx_count, 0);
+    uint32_t start = ticks_now();
+    com_close(0);
+    uint32_t took = ticks_now() - start;
+    EXPECT_GE(took, 190u + 19u);
+    EXPECT_LE(took, 190u + 19u + 3u);
+    EXPECT_TRUE(same(vector_of(0x0C), before));
+    EXPECT_EQ(sim::uart_registers(1).mcr, 0);
+}
+
+// A UART that is not there reads FFh: nothing hangs, and every wait ends.
+TEST_F(SerialTest, AbsentUartHangsNothing) {
+    sim::us_per_tick_read = 50;
+    sim::uart_remove(1);
+    FarAddr before = vector_of(0x0C);
+    ASSERT_EQ(com_open(1), 1);
+    EXPECT_EQ(com_set_line(2400, 8, 1, PARITY_NONE), 1);
+    EXPECT_EQ(com_putc('A'), 1);  // written to nothing; the transmitter is now busy
+    EXPECT_EQ(com_putc('T'), 1);  // queued: no interrupt will ever take it
+    uint32_t start = ticks_now();
+    com_break();
+    com_close(0);
+    EXPECT_LE(ticks_now() - start, 2u * 4 + 190 + 2);
+    EXPECT_TRUE(same(vector_of(0x0C), before));
+}
+
+// The clock goes on across midnight: a wait that spans the BIOS count's
+// return to 0 ends at its limit, and DOS still finds the midnight flag.
+TEST_F(SerialTest, WaitAcrossMidnightEndsAtItsLimit) {
+    sim::us_per_tick_read = 200;
+    for (uint32_t before_midnight : {1u, 40u, 94u}) {
+        SCOPED_TRACE(before_midnight);
+        sim::set_ticks(sim::TICKS_PER_DAY - before_midnight);
+        sim::memory[sim::linear(SEG_BDA, BDA_MIDNIGHT)] = 0;
+        tx_idle = 0;
+        tx_count = COM_RING_SIZE;  // full, and nothing is hooked to empty it
+        uint64_t called = sim::now_us();
+        uint32_t start = ticks_now();
+        EXPECT_EQ(com_putc('x'), 0);
+        EXPECT_EQ(ticks_now() - start, 96u);
+        uint64_t took = sim::now_us() - called;
+        EXPECT_GE(took, 95 * sim::TICK_US);
+        EXPECT_LE(took, 96 * sim::TICK_US + 1000);
+        EXPECT_EQ(sim::memory[sim::linear(SEG_BDA, BDA_MIDNIGHT)], 1);
+        EXPECT_LT(sim::ticks(), 100u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// What the modal boxes and the screens built of them share: the framed box
+// with its shadow, the two list markers, the drain of keys typed before a box
+// appeared, and the help line about the keys that move and edit.
+#pragma once
+#include <stdint.h>
+
+enum : uint8_t {
+    BOX_RULE = 205,     // the double rule along a box's top and bottom rows
+    MARKER_LEFT = 16,   // points right, at the marked line
+    MARKER_RIGHT = 17,  // points left
+};
+
+// The shadow (black, one cell right and one row down), the box in
+// foreground/background, and the rule along its top and bottom rows. The
+// colour is left at the box's. Cells off the screen are left out.
+void box_draw(int16_t x, int16_t y, int16_t width, int16_t height, int16_t foreground, int16_t background);
+
+// Read and discard every key that is waiting.
+void keys_drain();
+
+// The help line of the form and the directory, centred on `row` in white on
+// blue; a shorter wording where the screen is narrower than the whole line.
+void draw_move_help(int16_t row);
+
+// Length of a text, as the 16-bit count the screens compute with.
+int16_t text_length(const char* text);
