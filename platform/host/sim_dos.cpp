@@ -1,12 +1,14 @@
 // The simulated PC's DOS services (INT 21h): files in the host's current
-// directory, memory blocks, vectors, the console, exec and exit.
+// directory (or held in memory), memory blocks, vectors, the console, exec
+// and exit.
 //
 // DOS semantics are kept where the programs can see them: names are matched
 // without regard to case, a read-only file cannot be opened for writing,
 // created over or deleted (the host's permission bits stand in for the
 // read-only attribute, which also holds when the tests run as root), a
 // rename onto an existing name fails, and a full disk makes a write fall
-// short without an error.
+// short without an error (or, like a write-behind cache, reports it whole).
+// A power-off can be set to come after any DOS call.
 #include <ctype.h>
 #include <dirent.h>
 #include <fcntl.h>

@@ -9,15 +9,17 @@ seconds=${1:-10}
 [ $# -gt 0 ] && shift
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_OUT:-$root/build/fuzz}
+out=$(mkdir -p "$out" && cd "$out" && pwd)  # the targets change into a folder of their own
 cmake -S "$root/tests/fuzz" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$out" -j "$(nproc)" >/dev/null
 targets=${*:-$(cd "$out" && ls fuzz_* | sed 's/^fuzz_//')}
+. "$root/tests/fuzz/max_len.sh"
 for t in $targets; do
   mkdir -p "$out/corpus/$t"
   seeds=""
   [ -d "$root/tests/fuzz/seeds/$t" ] && seeds="$root/tests/fuzz/seeds/$t"
   rm -f "$out/$t.status"
-  { "$out/fuzz_$t" -max_total_time="$seconds" -max_len=20000 -timeout=10 -print_final_stats=1 \
+  { "$out/fuzz_$t" -max_total_time="$seconds" -max_len="$(fuzz_max_len "$t")" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$out/$t-" "$out/corpus/$t" $seeds >"$out/$t.log" 2>&1; echo $? >"$out/$t.status"; } &
 done
 wait
