@@ -14,11 +14,11 @@ enum : uint8_t { CRITICAL_ERROR_FAIL = 3 };  // the "fail" action of INT 24h
 
 // INT 24h: answer "fail"; DOS then ends the interrupted function with the
 // carry flag set, and the program's own error path runs.
-void guards_on_critical_error(IntFrame& frame) { frame.al = CRITICAL_ERROR_FAIL; }
+ISR_RESIDENT void guards_on_critical_error(IntFrame& frame) { frame.al = CRITICAL_ERROR_FAIL; }
 
 // INT 23h: return with every register as it was, so DOS carries on with the
 // interrupted function and the program is not ended.
-void guards_on_ctrl_c(IntFrame&) {}
+ISR_RESIDENT void guards_on_ctrl_c(IntFrame&) {}
 
 }  // namespace
 

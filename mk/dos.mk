@@ -14,7 +14,7 @@ DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 -ffreestanding -fno-exceptions
     -Wall -Wextra -Werror=return-type \
     -I. -Iplatform/dos/include
 DOS_NASM := nasm -f elf32
-DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib
+DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib --emit-relocs
 
 DOS_PLATFORM_SRC := $(wildcard platform/*.cpp) $(wildcard platform/dos/*.cpp)
 DOS_PLATFORM_ASM := platform/dos/crt0.asm $(filter-out platform/dos/crt0.asm,$(wildcard platform/dos/*.asm))
@@ -37,11 +37,20 @@ $(DOS_OBJ)/%.o: %.asm
 	$(DOS_NASM) $< -o $@
 
 # Link an ELF image (so that unused sections can be dropped), keep its map
-# beside it, and cut the .COM file out of it.
-# $(call dos_link,STACK_SIZE,OBJECTS); STACK_SIZE: bytes of stack above .bss.
-dos_link = ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=$(1) -Map=$@.map -o $@.elf $(2) && objcopy -O binary $@.elf $@
-$(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld
-	$(call dos_link,0x1800,$(VSMODEM_OBJ))
+# beside it, check that the code kept in memory while a child program runs
+# refers to nothing swapped out (mk/resident_check.sh), and cut the .COM file
+# out of it.
+# $(call dos_link,STACK_SIZE,OBJECTS[,RESIDENT]); STACK_SIZE: bytes of stack
+# above .bss; RESIDENT: functions that must stay in memory while a child runs.
+dos_link = ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=$(1) -Map=$@.map -o $@.elf $(2) && \
+    sh mk/resident_check.sh $@.elf $(3) && objcopy -O binary $@.elf $@
+
+# The launcher while the game runs: the exec call and its way back, and the
+# Ctrl-C and critical-error guards (their stubs and bodies), which stay hooked.
+VSMODEM_RESIDENT := dos_exec_call isr_stub_0 isr_stub_1 guards_on_critical_error guards_on_ctrl_c
+
+$(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld mk/resident_check.sh
+	$(call dos_link,0x1800,$(VSMODEM_OBJ),$(VSMODEM_RESIDENT))
 	@echo "$@: $$(stat -c %s $@) bytes"
 
 $(DOS_OUT)/SVGAPROB.COM: $(SVGAPROBE_OBJ) platform/dos/com.ld

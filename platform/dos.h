@@ -58,7 +58,8 @@ uint16_t dos_command_tail(char* buffer, uint16_t size);
 // did not run the program (the error in dos_last_error), else the child's
 // return code: termination type in the high byte (0 normal, 1 Ctrl-C,
 // 2 critical error, 3 stayed resident), exit code in the low byte. On DOS the
-// data above __swap_start waits in extended memory (XMS) meanwhile, so that
+// image above __swap_start (all but the exec call, the handlers that stay
+// hooked and their data) waits in extended memory (XMS) meanwhile, so that
 // the child gets the memory it held (platform/dos/exec.cpp).
 enum : uint16_t { DOS_TAIL_MAX = 126 };
 int32_t dos_exec(const char* path, const char* tail);

@@ -21,6 +21,13 @@ struct IntFrame {
 
 typedef void (*IsrBody)(IntFrame& frame);
 
+// For a body that stays hooked while a child program runs (the guards): the
+// DOS build keeps it in memory then, below the part of the image that is
+// swapped out (platform/dos/com.ld). Such a body touches only its frame and
+// what stays in memory too; the DOS link checks that it refers to nothing
+// swapped out (mk/resident_check.sh).
+#define ISR_RESIDENT __attribute__((section(".text.resident")))
+
 // Each handler the programs install has an entry stub of its own.
 enum IsrSlot : uint8_t {
     ISR_SLOT_CRITICAL_ERROR = 0,  // INT 24h

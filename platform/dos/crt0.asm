@@ -11,6 +11,7 @@ section .text.start progbits alloc exec
 
 extern main
 extern __bss_start, __bss_end, __stack_top, __memory_paragraphs
+extern __resident_bss_start, __resident_bss_end
 extern __init_array_start, __init_array_end
 global _start
 
@@ -27,11 +28,17 @@ _start:
         ; through ESP, so its upper half must be zero.
         mov     esp, __stack_top
 
-        ; Clear .bss (ES = DS = our segment, direction flag clear).
+        ; Clear both parts of .bss, the one that stays in memory while a
+        ; child runs and the one above __swap_start (ES = DS = our segment,
+        ; direction flag clear).
+        xor     al, al
+        mov     di, __resident_bss_start
+        mov     cx, __resident_bss_end
+        sub     cx, di
+        rep     stosb
         mov     di, __bss_start
         mov     cx, __bss_end
         sub     cx, di
-        xor     al, al
         rep     stosb
 
         ; Shrink the memory block to image plus stack (ES = PSP).

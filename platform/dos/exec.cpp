@@ -2,13 +2,14 @@
 // our own segment, with the command tail and the two file control blocks
 // that DOS copies into the child's PSP.
 //
-// While the child runs, the upper part of our image (from __swap_start, the
-// data that only the main line touches, up to the top of the stack) waits in
-// an XMS block when an XMS driver has room for it, and our memory block is
-// shrunk to what stays: the code, the constant and initialised data, and
-// what the handlers that stay hooked and the exec call itself use (sections
-// .bss.isr, .bss.irq and .bss.resident). Without XMS the child runs with the
-// whole image resident.
+// While the child runs, the upper part of our image (from __swap_start up to
+// the top of the stack: the code, constants and data that only the main line
+// uses) waits in an XMS block when an XMS driver has room for it, and our
+// memory block is shrunk to what stays: the start-up code, the exec call and
+// its way back (exec_call.asm), and the Ctrl-C and critical-error handlers,
+// which stay hooked, with their stubs' frames and stacks (platform/dos/com.ld
+// places them; mk/resident_check.sh checks that they refer to nothing above
+// __swap_start). Without XMS the child runs with the whole image resident.
 #include <string.h>
 #include "platform/dos.h"
 

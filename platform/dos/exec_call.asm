@@ -8,8 +8,10 @@
 ; of ESP set, so SS:ESP are kept in the code segment and put back whole.
 ;
 ; With a swap (its XMS handle nonzero), the part from __swap_start to the top
-; of the stack is copied to the XMS block, the call runs on a small stack of
-; its own below that part, and the memory block is shrunk to what stays; after
+; of the stack (most of our code among it) is copied to the XMS block, the
+; call runs on a small stack of its own below that part, and the memory block
+; is shrunk to what stays; this code is part of what stays, and so it refers
+; to nothing above __swap_start (mk/resident_check.sh checks the link); after
 ; the call the block grows back and the part is copied home. When the block
 ; cannot grow back (the child left memory allocated just above us), nothing
 ; of the swapped part can be trusted: the XMS block is freed and the program
@@ -19,7 +21,8 @@
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
 
 bits 16
-section .text
+; All of this stays in memory while the child runs (platform/dos/com.ld).
+section .text.resident progbits alloc exec
 
 ; struct ExecSwap (platform/dos/exec.cpp)
 S_ENTRY     equ 0           ; XMS driver entry, offset then segment
@@ -151,6 +154,21 @@ dos_exec_call:
         mov     ax, 4CFFh
         int     21h
 
+saved_esp: dd 0
+saved_ss:  dw 0
+xms_entry: dd 0
+result:    dd 0                 ; AX, then the failure bits
+swap:      dw 0
+swapped:   db 0
+lost_text: db 13, 10, "Not enough memory to return from the game", 13, 10, "$"
+
+section .bss.resident nobits alloc write
+alignb 4
+exec_stack: resb EXEC_STACK
+
+; Used before and after the exec call only: with the swapped code.
+section .text
+
 ; uint32_t xms_call(uint32_t entry, uint32_t ax_dx), regparm(0): a call of
 ; the XMS driver at entry (offset, then segment) with AX in the low and DX in
 ; the high half of ax_dx; returns AX in the low half and DX in the high half.
@@ -174,15 +192,3 @@ xms_call:
         pop     esi
         pop     ebx
         o32 ret
-
-saved_esp: dd 0
-saved_ss:  dw 0
-xms_entry: dd 0
-result:    dd 0                 ; AX, then the failure bits
-swap:      dw 0
-swapped:   db 0
-lost_text: db 13, 10, "Not enough memory to return from the game", 13, 10, "$"
-
-section .bss.resident nobits alloc write
-alignb 4
-exec_stack: resb EXEC_STACK

@@ -6,7 +6,9 @@
 ; in the program's segment, addressed with a clean ESP. ES and the direction
 ; flag are left as they were: the body must use no string instructions and
 ; no ES (bench/isr_instructions.sh checks the linked routine for both).
-; Interrupts stay disabled throughout.
+; Interrupts stay disabled throughout. The driver unhooks it before a child
+; program runs: stub, body and data are swapped out with the main line's
+; image then (platform/dos/com.ld).
 
 bits 16
 section .text.irq progbits alloc exec
