@@ -108,3 +108,10 @@ VSIEGE_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/vsiege.cpp tools/vsieg
 $(DOS_OUT)/VSIEGE.COM: $(VSIEGE_OBJ) platform/dos/com.ld
 	$(call dos_link,0x800,$(VSIEGE_OBJ))
 DOS_EXTRA += $(DOS_OUT)/VSIEGE.COM
+
+# A test tool that takes all the free XMS, for runs of the launcher without
+# it (tests/dos/dosrun --no-xms).
+XMSFILL_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/xmsfill.cpp)
+$(DOS_OUT)/XMSFILL.COM: $(XMSFILL_OBJ) platform/dos/com.ld
+	$(call dos_link,0x800,$(XMSFILL_OBJ))
+DOS_EXTRA += $(DOS_OUT)/XMSFILL.COM

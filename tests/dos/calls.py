@@ -32,10 +32,12 @@ def config_text(settings=None, directory=()):
     return "".join(line + "\r\n" for line in lines)
 
 
-def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, resident=False):
+def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, resident=False, guards=False):
     lines = [f"limit {limit}", f"exit {exit_code}"]
     if resident:
         lines.append("resident 1")
+    if guards:
+        lines.append("guards 1")
     if send:
         lines.append(f"send {send}")
     if expect:

@@ -91,6 +91,7 @@ class Machine:
     conf: str = None               # a player's DOSBox configuration; it starts the program
     disk: str = None               # a size such as "64k": C: is a disk of its own (dosrun --disk)
     fill: bool = False             # with disk: full to the last byte (dosrun --fill)
+    no_xms: bool = False           # the program finds no free XMS (dosrun --no-xms)
 
 
 def _dosrun_args(m, work, n):
@@ -110,6 +111,8 @@ def _dosrun_args(m, work, n):
         args += ["--conf", m.conf]
     if m.disk:
         args += ["--disk", m.disk] + (["--fill"] if m.fill else [])
+    if m.no_xms:
+        args.append("--no-xms")
     return args + [m.folder] + ([m.program] if m.program else []) + list(m.args), keep
 
 

@@ -4,6 +4,7 @@ dial to a port where nobody listens (compared with the host twin)."""
 import os
 import shutil
 import socket
+import subprocess
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
@@ -115,8 +116,52 @@ class SessionTest(unittest.TestCase):
         self.assertIsNone(calls.game_log(dos_folder))
 
 
+def image_symbols(*names):
+    """Values of the linker's symbols in the launcher's ELF image."""
+    out = subprocess.run(["nm", os.path.join(dostest.dos_build(), "VSMODEM.COM.elf")],
+                         capture_output=True, text=True, check=True).stdout
+    table = {parts[2]: int(parts[0], 16) for parts in (line.split() for line in out.splitlines()) if len(parts) == 3}
+    return [table[n] for n in names]
+
+
 class SwapTest(unittest.TestCase):
     """While the game runs, the launcher's upper part waits in XMS."""
+
+    def test_the_game_runs_with_the_launcher_swapped_out_and_without_xms_whole(self):
+        # Both sessions go on to the game on the modem's own NO CARRIER. The
+        # game calls the Ctrl-C and critical-error handlers it inherited from
+        # the launcher, whose stubs and bodies must be in memory then.
+        folders, machines = {}, []
+        for n, no_xms in enumerate((False, True)):
+            folders[no_xms] = self.folder_for_swap()
+            keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+            machines.append(Machine(folders[no_xms], "VSMODEM.COM", keys=keys, serial=modem(7007 + n),
+                                    vectors=True, timeout=60, no_xms=no_xms))
+        runs = dict(zip((False, True), dostest.run_machines(*machines)))
+        held = {}
+        for no_xms, run in runs.items():
+            with self.subTest(no_xms=no_xms):
+                log = calls.game_log(folders[no_xms])
+                self.assertIsNotNone(log, run.output)
+                self.assertEqual(log["guards"], "int23 returned, int24 AL=03", log)
+                held[no_xms] = int(log["parent"])
+                # Back from the game with the swapped code and texts in place.
+                self.assertEqual(run.status, 1, run.output)
+                self.assertEqual(run.keys_typed, run.keys_total, run.output)
+                self.assertTrue(screen_with(run, "Press a key to continue"))
+                self.assertIn("** START A VECTOR SIEGE MODEM SESSION **", run.captures[-1].row_text(19))
+                self.assertTrue(run.vectors_before)
+                self.assertEqual(run.vectors_before, run.vectors_after)
+        # Swapped, the launcher holds its block up to __swap_start; without
+        # XMS its whole image (the environment block is the same in both).
+        swap_start, paragraphs = image_symbols("__swap_start", "__memory_paragraphs")
+        self.assertEqual(held.get(True, 0) - held.get(False, 0), paragraphs - swap_start // 16, held)
+
+    def folder_for_swap(self):
+        f = calls.session_folder(settings={"phone_number": "127.0.0.1:7999", "modem_connect": "NO CARRIER"},
+                                 plan=calls.plan_text(guards=True))
+        self.addCleanup(shutil.rmtree, f, True)
+        return f
 
     def test_a_game_that_stays_resident_above_the_launcher_ends_it_with_a_message(self):
         # The session goes on to the game on the modem's own NO CARRIER.

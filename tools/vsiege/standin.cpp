@@ -29,6 +29,7 @@ struct Plan {
     uint32_t limit;
     bool carrier;
     bool resident;
+    bool guards;
     uint8_t exit_code;
 };
 
@@ -122,6 +123,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "limit")) plan.limit = decimal(value);
             else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
             else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
+            else if (!strcmp(line, "guards")) plan.guards = decimal(value) != 0;
             else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
         }
         line = next;
@@ -155,17 +157,35 @@ int32_t parent_paragraphs() {
     return total;
 }
 
-// End and keep our whole memory block (function 31h), as a program that
-// stays resident does: the block right above the launcher stays taken.
+// End and stay resident (function 31h) with our own 64 KB segment, as a
+// program that stays resident does: the block right above the launcher stays
+// taken, and the memory above it is free again for what runs next.
 void stay_resident(uint8_t code) {
+    constexpr uint16_t KEEP_PARAGRAPHS = 0x1000;
     Regs p{};
     p.ah = 0x62;
     cpu_int(INT_DOS, p);
+    uint16_t block = (uint16_t)(far_peek16(p.bx, 0x02) - p.bx);  // PSP:0002 is the segment past our block
     Regs r{};
     r.ah = 0x31;
     r.al = code;
-    r.dx = (uint16_t)(far_peek16(p.bx, 0x02) - p.bx);  // PSP:0002 is the segment past our block
+    r.dx = block < KEEP_PARAGRAPHS ? block : KEEP_PARAGRAPHS;
     cpu_int(INT_DOS, r);
+}
+
+// Calls the Ctrl-C and critical-error handlers we inherited (INT 23h, then
+// INT 24h for a read error on drive A:, "drive not ready", with "fail"
+// allowed), as DOS would call them while we run; text: what INT 24h answered
+// in AL, in hex. A Ctrl-C handler that ends the program does not return here.
+void call_guards(char* text, uint16_t size) {
+    Regs r{};
+    cpu_int(INT_DOS_CTRL_C, r);
+    r = Regs{};
+    r.ah = 0x08;    // disk, read, fail allowed
+    r.al = 0;       // drive A:
+    r.di = 0x0002;  // drive not ready
+    cpu_int(INT_DOS_CRITICAL, r);
+    str_format(text, size, "int23 returned, int24 AL=%02X", r.al);
 }
 
 void log_text(int16_t h, const char* key, const char* value) {
@@ -222,6 +242,8 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         if (have && (!plan.send[0] || now - have_at >= LINGER_TICKS)) break;
         if (now > plan.limit) break;
     }
+    static char guards[TEXT];
+    if (plan.guards) call_guards(guards, sizeof guards);
     bool carrier_lost = false;
     if (plan.carrier) {
         while (ticks() - start <= plan.limit)
@@ -245,6 +267,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         log_text(h, "carrier", !plan.carrier ? "not-watched" : carrier_lost ? "lost" : "kept");
         log_number(h, "free", dos_largest_free());
         log_number(h, "parent", parent_paragraphs());
+        if (plan.guards) log_text(h, "guards", guards);
         log_number(h, "exit", plan.exit_code);
         dos_close(h);
     }

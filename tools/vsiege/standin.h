@@ -14,11 +14,13 @@
 //   limit N       ticks to wait for it (default 546, 30 s)
 //   carrier 1     then wait (within the limit) for the carrier to drop
 //   resident 1    end by staying resident (function 31h), keeping its memory
+//   guards 1      call the inherited INT 23h and INT 24h handlers, as DOS does
 //   exit N        the exit code (default 0)
 // The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
 // (ok or what is wrong), "env" (the value of VSTEST), "received", "carrier",
 // "free" (largest free memory block, paragraphs), "parent" (paragraphs of
-// memory the parent program holds), "exit".
+// memory the parent program holds), "guards" (with guards 1: what the
+// handlers did), "exit".
 #pragma once
 #include <stdint.h>
 
