@@ -15,17 +15,19 @@ uint64_t now;          // microseconds since the reset
 uint64_t ticks_done;   // BIOS ticks since the reset
 int depth;             // advances in progress (a handler's port access nests one)
 bool host_clock;       // the terminal run: time is the host's
-double host_origin;    // host seconds at the switch ...
+uint64_t (*host_clock_source)();  // microseconds; nullptr: the monotonic clock
+uint64_t host_origin;  // host microseconds at the switch ...
 uint64_t host_base;    // ... and the timeline then
 
 // When BIOS tick k (from the reset) happens: every 65536 counts of the
 // 1,193,182 Hz timer.
 uint64_t tick_time(uint64_t k) { return k * 65536ull * 1000000ull / 1193182ull; }
 
-double host_seconds() {
+uint64_t host_us() {
+    if (host_clock_source) return host_clock_source();
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
+    return (uint64_t)t.tv_sec * 1000000ull + (uint64_t)t.tv_nsec / 1000u;
 }
 
 // The timer interrupt's work on the BIOS data area.
@@ -68,14 +70,15 @@ void advance_us(uint64_t us) { advance_to(now + us); }
 
 void timeline_to_tick(uint32_t ticks_from_now) { advance_to(tick_time(ticks_done + ticks_from_now)); }
 
-void timeline_follow_host_clock() {
+void timeline_follow_host_clock(uint64_t (*host_clock_us)()) {
     host_clock = true;
-    host_origin = host_seconds();
+    host_clock_source = host_clock_us;
+    host_origin = host_us();
     host_base = now;
 }
 
 void timeline_catch_up() {
-    if (host_clock) advance_to(host_base + (uint64_t)((host_seconds() - host_origin) * 1e6));
+    if (host_clock) advance_to(host_base + (host_us() - host_origin));
 }
 
 void serial_io_time() {
@@ -88,6 +91,7 @@ void reset_timeline() {
     ticks_done = 0;
     depth = 0;
     host_clock = false;
+    host_clock_source = nullptr;
 }
 
 }  // namespace sim

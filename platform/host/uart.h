@@ -108,7 +108,7 @@ void reset_serial_devices();        // from sim::reset
 void serial_io_time();              // a port access: the timeline moves
 void pic_deliver();                 // deliver pending interrupts (interrupt flag set)
 void pic_set_line(uint8_t irq, bool level);
-void timeline_follow_host_clock();  // the terminal run: time is the host's
+void timeline_follow_host_clock(uint64_t (*host_clock_us)());  // the terminal run: time is the host's (nullptr: monotonic)
 void timeline_catch_up();           // in the terminal run: move on to the host clock
 void timeline_to_tick(uint32_t ticks_from_now);  // move on to the n-th tick boundary
 
