@@ -18,6 +18,8 @@ bool host_clock;       // the terminal run: time is the host's
 uint64_t (*host_clock_source)();  // microseconds; nullptr: the monotonic clock
 uint64_t host_origin;  // host microseconds at the switch ...
 uint64_t host_base;    // ... and the timeline then
+bool jumping;          // a catch-up to the host clock is in progress ...
+uint64_t jump_from, jump_to;  // ... from this time to that
 
 // When BIOS tick k (from the reset) happens: every 65536 counts of the
 // 1,193,182 Hz timer.
@@ -77,12 +79,35 @@ void timeline_follow_host_clock(uint64_t (*host_clock_us)()) {
     host_base = now;
 }
 
+// A handler runs at the time of the event that raised it, which in a
+// catch-up lies behind the host clock: a catch-up from inside it would jump
+// past the events still due, with no interrupt taken between them. So the
+// timeline catches up only outside its own advance (a handler the timeline
+// delivered, a peer it called).
 void timeline_catch_up() {
-    if (host_clock) advance_to(host_base + (host_us() - host_origin));
+    if (!host_clock || depth > 0) return;
+    uint64_t target = host_base + (host_us() - host_origin);
+    if (target <= now) return;
+    jumping = true;
+    jump_from = now;
+    jump_to = target;
+    advance_to(target);
+    jumping = false;
 }
 
+bool timeline_jump(uint64_t& from, uint64_t& to) {
+    from = jump_from;
+    to = jump_to;
+    return jumping;
+}
+
+// On the host's clock a port access catches up only where the program can
+// take an interrupt, so that the catch-up delivers one after each event as
+// the chip raises it. With interrupts off, or in a handler, the access costs
+// its bus cycle as on the simulated clock: the program's own work there
+// takes microseconds, not the time the front end spent elsewhere.
 void serial_io_time() {
-    if (host_clock) timeline_catch_up();
+    if (host_clock && interrupts_enabled && depth == 0) timeline_catch_up();
     else advance_to(now + PORT_ACCESS_US);
 }
 
@@ -92,6 +117,7 @@ void reset_timeline() {
     depth = 0;
     host_clock = false;
     host_clock_source = nullptr;
+    jumping = false;
 }
 
 }  // namespace sim

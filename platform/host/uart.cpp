@@ -33,6 +33,7 @@ struct Uart {
     uint64_t tsr_done;            // when the shift register's character is out
     std::deque<uint8_t> rx_queue; // from the line, not yet in the receiver
     uint64_t rx_done;             // when the receiver completes the next one
+    uint64_t rbr_jump_end;        // RBR was filled in a catch-up that ended then (0: it was not)
     bool irq_out;
     bool line_dtr, line_rts, line_break;  // outputs as the peer last saw them
     int iir_repeats;              // IIR reads in a row showing the same source
@@ -113,7 +114,29 @@ void start_transmitter(Uart& u) {
     u.thre_interrupt = true;
 }
 
+// The end of the catch-up to the host clock in progress if it lasts at least
+// one character time, else 0. The program does not run in it: a polling
+// loop cannot poll, and with interrupts off none is taken.
+uint64_t jump_end(const Uart& u) {
+    uint64_t from, to;
+    return timeline_jump(from, to) && to - from >= char_us(u) ? to : 0;
+}
+
+// A byte from the line that comes due while RBR holds one the program had
+// no time to read, because the timeline jumped over it, waits on the line
+// (a real peer could not send faster than the program runs) until one
+// character time after the jump; 0 when it comes in now. A program that has
+// had its character time and not read overruns as on the chip.
+uint64_t rx_held_until(const Uart& u, uint64_t due) {
+    if (!u.data_ready) return 0;
+    uint64_t end = jump_end(u);
+    if (end) return end + char_us(u);
+    if (u.rbr_jump_end && due < u.rbr_jump_end + char_us(u)) return u.rbr_jump_end + char_us(u);
+    return 0;
+}
+
 void receive(Uart& u, uint8_t byte) {
+    u.rbr_jump_end = jump_end(u);
     if (u.data_ready) {  // not read in time: the character in the holding register is lost
         u.lsr_errors |= UART_LSR_OE;
         ++u.stats.overruns;
@@ -139,6 +162,8 @@ void run_until(Uart& u, uint64_t time) {
             if (u.thr_full) start_transmitter(u);
             if (loopback(u)) receive(u, byte);
             else if (u.peer && !(u.lcr & UART_LCR_BREAK)) u.peer->from_uart(byte);
+        } else if (uint64_t held = loopback(u) ? 0 : rx_held_until(u, next)) {
+            u.rx_done = held;
         } else {
             uint8_t byte = u.rx_queue.front();
             u.rx_queue.pop_front();
