@@ -132,14 +132,16 @@ TEST_F(UartModel, OnTheHostClockJumpsLoseNoByteAProgramThatDoesNotReadOverruns) 
     struct Case {
         const char* what;
         uint64_t step_us;  // host time between two polls
+        uint64_t seen_us;  // and between seeing a byte and reading it
         bool reads;
         bool intact;
     };
     const Case cases[] = {
-        {"polls across jumps of 50 ms", 50000, true, true},
-        {"polls across jumps of 3 character times", 3200, true, true},
-        {"polls every 20 us and reads", 20, true, true},
-        {"polls every 20 us and does not read", 20, false, false},
+        {"polls across jumps of 50 ms", 50000, 0, true, true},
+        {"polls across jumps of 3 character times", 3200, 0, true, true},
+        {"polls every 20 us, a jump of 1040 us between seeing and reading", 20, 1040, true, true},
+        {"polls every 20 us and reads", 20, 0, true, true},
+        {"polls every 20 us and does not read", 20, 0, false, false},
     };
     const std::string text = "the quick brown fox";
     for (const Case& c : cases) {
@@ -151,7 +153,10 @@ TEST_F(UartModel, OnTheHostClockJumpsLoseNoByteAProgramThatDoesNotReadOverruns) 
         std::string got;
         for (int poll = 0; poll < 4000 && got.size() < text.size(); ++poll) {
             host_clock_us += c.step_us;
-            if ((in(UART_LSR) & UART_LSR_DR) && (c.reads || sim::uart_rx_pending(1) == 0)) got += (char)in(UART_RBR);
+            if ((in(UART_LSR) & UART_LSR_DR) && (c.reads || sim::uart_rx_pending(1) == 0)) {
+                host_clock_us += c.seen_us;
+                got += (char)in(UART_RBR);
+            }
         }
         if (c.intact) {
             EXPECT_EQ(got, text);
