@@ -69,7 +69,7 @@ test: host dos dist
 	@sh mk/deps.sh test
 	@cd build/host && ctest --output-on-failure -j $(JOBS)
 
-# The fuzz targets of the file readers, each for FUZZ_SECONDS (make test runs them briefly).
+# The fuzz targets of the file readers, side by side for FUZZ_SECONDS (make test runs them briefly).
 .PHONY: fuzz
 FUZZ_SECONDS ?= 600
 fuzz:

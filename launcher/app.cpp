@@ -16,27 +16,32 @@ namespace {
 enum : int16_t {
     WELCOME_WIDTH = 65,
     WELCOME_HEIGHT = 13,
+    WELCOME_SHORT_HEIGHT = 10,  // the box without its blank lines but the one above the prompts
     WELCOME_TEXT_INDENT = 3,
 };
 
-// The welcome texts: row below the box's top, and whether the text is
-// centred on the screen or starts WELCOME_TEXT_INDENT columns into the box.
+// The welcome texts: row below the box's top in the full box and in the
+// short one, and whether the text is centred on the screen or starts
+// WELCOME_TEXT_INDENT columns into the box.
 struct WelcomeLine {
     int16_t row;
+    int16_t short_row;
     bool centred;
     const char* text;
 };
 constexpr WelcomeLine WELCOME_LINES[] = {
-    {0, true, "- Welcome to VSMODEM -"},
-    {2, false, "VSMODEM is used to start a two-player game of Vector Siege"},
-    {3, false, "over a modem."},
-    {5, false, "Did you remember to set up Vector Siege first?"},
-    {7, false, "Before running VSMODEM, you should go to the Vector Siege"},
-    {8, false, "configuration screen and set the callsign in the GAMING"},
-    {9, false, "menu."},
-    {11, true, "Press ENTER to continue with VSMODEM"},
-    {12, true, "Press ESC to exit"},
+    {0, 0, true, "- Welcome to VSMODEM -"},
+    {2, 1, false, "VSMODEM is used to start a two-player game of Vector Siege"},
+    {3, 2, false, "over a modem."},
+    {5, 3, false, "Did you remember to set up Vector Siege first?"},
+    {7, 4, false, "Before running VSMODEM, you should go to the Vector Siege"},
+    {8, 5, false, "configuration screen and set the callsign in the GAMING"},
+    {9, 6, false, "menu."},
+    {11, 8, true, "Press ENTER to continue with VSMODEM"},
+    {12, 9, true, "Press ESC to exit"},
 };
+static_assert(WELCOME_LINES[8].row == WELCOME_HEIGHT - 1 && WELCOME_LINES[8].short_row == WELCOME_SHORT_HEIGHT - 1,
+              "the prompts end each box");
 
 }  // namespace
 
@@ -67,19 +72,23 @@ void draw_title() {
 }
 
 int16_t welcome_screen() {
-    // On a screen narrower or shorter than the box, it starts at the top-left
-    // edge and the console leaves out what does not fit.
+    // A screen shorter than the box gets the short box, so that the prompts,
+    // which say what to do, are always on it. On a screen narrower than the
+    // box, the box keeps its place around the centre and the console leaves
+    // out the columns that do not fit: the texts (58 columns at most) stay
+    // whole from 60 columns on.
+    bool short_box = scr_height() < WELCOME_HEIGHT;
+    int16_t height = short_box ? WELCOME_SHORT_HEIGHT : WELCOME_HEIGHT;
     int16_t x = scr_width() / 2 - WELCOME_WIDTH / 2;
-    int16_t y = scr_height() / 2 - WELCOME_HEIGHT / 2;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
+    int16_t y = scr_height() / 2 - height / 2;
 
     draw_title();
     scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
-    scr_fill(x, y, WELCOME_WIDTH, WELCOME_HEIGHT);
+    scr_fill(x, y, WELCOME_WIDTH, height);
     for (const WelcomeLine& line : WELCOME_LINES) {
-        if (line.centred) scr_center(y + line.row, line.text);
-        else scr_puts(x + WELCOME_TEXT_INDENT, y + line.row, line.text);
+        int16_t row = y + (short_box ? line.short_row : line.row);
+        if (line.centred) scr_center(row, line.text);
+        else scr_puts(x + WELCOME_TEXT_INDENT, row, line.text);
     }
     for (;;) {
         KeyCode key = kbd_getkey();
@@ -89,13 +98,16 @@ int16_t welcome_screen() {
 }
 
 void app_shutdown() {
-    cfg_save();
+    bool saved = cfg_save() == 1;
     guards_remove();
     scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLACK);
     scr_clear();
     for (int16_t i = 0; i < EXIT_IMAGE_ROWS; ++i) {
+        // The image says the settings are kept only when they were.
+        const uint8_t* row = !saved && i == EXIT_IMAGE_SAVE_ROW ? exit_row_not_saved.cells
+                                                                : &exit_image.cells[i * EXIT_IMAGE_COLUMNS * 2];
         for (int16_t j = 0; j < EXIT_IMAGE_COLUMNS; ++j) {
-            const uint8_t* cell = &exit_image.cells[(i * EXIT_IMAGE_COLUMNS + j) * 2];
+            const uint8_t* cell = &row[j * 2];
             scr_set_color(cell[1] & 0x0F, cell[1] >> 4);
             scr_putc(j, i + 1, cell[0]);
         }

@@ -20,6 +20,14 @@ struct ExitImage {
 static_assert(sizeof(ExitImage) == 3840, "24 rows of 80 cells of two bytes");
 extern const ExitImage exit_image;
 
+// The image row that tells where the settings are kept, and what is painted
+// there instead when they could not be saved.
+enum : int16_t { EXIT_IMAGE_SAVE_ROW = 6 };
+struct ExitImageRow {
+    uint8_t cells[EXIT_IMAGE_COLUMNS * 2];
+};
+extern const ExitImageRow exit_row_not_saved;
+
 extern const char TITLE_BANNER[];
 extern const char TITLE_SUBTITLE[];
 extern const char NOTICE_LINE_1[];

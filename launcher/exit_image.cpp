@@ -28,7 +28,6 @@ struct Text {
 constexpr Text TEXTS[] = {
     {3, CENTRED, ATTR_NAME, "V E C T O R   S I E G E"},
     {4, CENTRED, ATTR_BOX, "two-player games over the modem"},
-    {6, CENTRED, ATTR_BOX, "Your settings and telephone directory are kept in VSMODEM.CFG."},
     {7, CENTRED, ATTR_BOX, "Thank you for flying with VSMODEM. See you in the arena!"},
     {12, 8, ATTR_HEADING, "Quick reference"},
     {14, 8, ATTR_KEY, "VSMODEM"},
@@ -51,7 +50,20 @@ constexpr void put(ExitImage& image, int row, int column, uint8_t ch, uint8_t at
     image.cells[(row * EXIT_IMAGE_COLUMNS + column) * 2 + 1] = attribute;
 }
 
-constexpr ExitImage make_exit_image() {
+// What the image says on its save row, after a save and after a failed one.
+constexpr Text SAVED = {EXIT_IMAGE_SAVE_ROW, CENTRED, ATTR_BOX,
+                        "Your settings and telephone directory are kept in VSMODEM.CFG."};
+constexpr Text NOT_SAVED = {EXIT_IMAGE_SAVE_ROW, CENTRED, ATTR_BOX,
+                            "The settings of this run could not be saved in VSMODEM.CFG."};
+
+constexpr void put_text(ExitImage& image, const Text& t) {
+    int length = text_length(t.text);
+    int column = t.column == CENTRED ? EXIT_IMAGE_COLUMNS / 2 - length / 2 : t.column;
+    for (int i = 0; i < length && column + i < EXIT_IMAGE_COLUMNS; ++i)
+        put(image, t.row, column + i, (uint8_t)t.text[i], t.attribute);
+}
+
+constexpr ExitImage make_exit_image(const Text& save_text) {
     ExitImage image{};
     for (int r = 0; r < EXIT_IMAGE_ROWS; ++r)
         for (int c = 0; c < EXIT_IMAGE_COLUMNS; ++c) put(image, r, c, ' ', ATTR_PLAIN);
@@ -67,15 +79,18 @@ constexpr ExitImage make_exit_image() {
             if (bottom && right) ch = FRAME_BOTTOM_RIGHT;
             put(image, r, c, ch, ch == ' ' ? ATTR_BOX : ATTR_FRAME);
         }
-    for (const Text& t : TEXTS) {
-        int length = text_length(t.text);
-        int column = t.column == CENTRED ? EXIT_IMAGE_COLUMNS / 2 - length / 2 : t.column;
-        for (int i = 0; i < length && column + i < EXIT_IMAGE_COLUMNS; ++i)
-            put(image, t.row, column + i, (uint8_t)t.text[i], t.attribute);
-    }
+    for (const Text& t : TEXTS) put_text(image, t);
+    put_text(image, save_text);
     return image;
+}
+
+constexpr ExitImageRow save_row_of(const ExitImage& image) {
+    ExitImageRow row{};
+    for (int i = 0; i < EXIT_IMAGE_COLUMNS * 2; ++i) row.cells[i] = image.cells[EXIT_IMAGE_SAVE_ROW * EXIT_IMAGE_COLUMNS * 2 + i];
+    return row;
 }
 
 }  // namespace
 
-constexpr ExitImage exit_image = make_exit_image();
+constexpr ExitImage exit_image = make_exit_image(SAVED);
+constexpr ExitImageRow exit_row_not_saved = save_row_of(make_exit_image(NOT_SAVED));

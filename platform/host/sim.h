@@ -12,6 +12,7 @@
 #pragma once
 #include <stdint.h>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ struct MachineConfig {
 // no files open, no hooks, the DOS arena empty. Files on the host are not
 // touched: tests change into a directory of their own.
 void reset(const MachineConfig& config = MachineConfig{});
+
+// DOS alone as reset leaves it: no files open, the arena empty, no disk or
+// error settings, no exec hook; memory, the environment block included,
+// stays as it is. For a caller that knows the program touched
+// nothing else of the machine (the configuration reader's fuzzer, which
+// reads thousands of files a second).
+void reset_dos();
 
 // Set the BIOS bytes of the text screen without clearing it.
 void set_text_geometry(uint8_t columns, uint8_t rows);
@@ -138,6 +146,26 @@ extern std::function<bool(Regs&)> int10_extension;
 // After this many more bytes, writes to files fall short (a full disk);
 // negative: no limit.
 extern long disk_space;
+// While set, a write past disk_space is reported as complete all the same
+// and what does not fit is lost, as behind a write-behind cache or a network
+// redirector: only reading the file back shows what reached the disk.
+extern bool disk_full_unreported;
+
+// Power lost, reset pressed: thrown once power_off_after_dos_calls more DOS
+// calls have completed (0: never). Host files keep what the calls wrote.
+struct PowerOff {};
+extern long power_off_after_dos_calls;
+
+// While set, DOS keeps its files in memory_files instead of the host's
+// current directory (a fuzzer reads thousands of files a second this way).
+// Names are upper case, without a drive. Neither is touched by reset: like
+// the host's files, they are the disk, not the machine.
+struct MemoryFile {
+    std::string bytes;
+    bool read_only = false;
+};
+extern bool files_in_memory;
+extern std::map<std::string, MemoryFile> memory_files;
 // While set, every file function meets a critical error (drive not ready):
 // DOS calls INT 24h and fails the function when the handler answers "fail".
 extern bool critical_errors;

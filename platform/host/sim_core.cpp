@@ -1,4 +1,6 @@
 // The simulated PC: memory, keyboard, clock, ports and interrupt delivery.
+#include <string.h>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include "platform/bda.h"
@@ -49,7 +51,7 @@ const MachineConfig& machine_config() { return config_of_reset; }
 
 void reset(const MachineConfig& config) {
     config_of_reset = config;
-    std::fill(memory, memory + MEMORY_SIZE, 0);
+    memset(memory, 0, sizeof memory);  // one call: a loop over the megabyte is slow under the sanitizers
     // Every vector starts at a default handler in ROM: offset = vector * 4.
     for (int v = 0; v < 256; ++v) put_vector((uint8_t)v, SEG_ROM, (uint16_t)(v * 4));
     uint8_t* bda = at(SEG_BDA, 0);
@@ -81,10 +83,13 @@ void reset(const MachineConfig& config) {
     for (auto& body : isr_bodies) body = nullptr;
     reset_dos();
     // A text screen as DOS leaves it: blanks in light grey on black.
-    for (int i = 0; i < 0x4000; ++i) {
-        memory[linear(text_segment(), 0) + 2 * i] = ' ';
-        memory[linear(text_segment(), 0) + 2 * i + 1] = 0x07;
-    }
+    // The first cell is copied over the rest by doubling: a loop per cell is
+    // slow under the fuzzers' coverage tracing.
+    constexpr size_t TEXT_BYTES = 0x8000;
+    uint8_t* text = at(text_segment(), 0);
+    text[0] = ' ';
+    text[1] = 0x07;
+    for (size_t done = 2; done < TEXT_BYTES; done *= 2) memcpy(text + done, text, std::min(done, TEXT_BYTES - done));
 }
 
 void set_text_geometry(uint8_t columns, uint8_t rows) {

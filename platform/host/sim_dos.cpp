@@ -1,14 +1,18 @@
 // The simulated PC's DOS services (INT 21h): files in the host's current
-// directory, memory blocks, vectors, the console, exec and exit.
+// directory (or held in memory), memory blocks, vectors, the console, exec
+// and exit.
 //
 // DOS semantics are kept where the programs can see them: names are matched
 // without regard to case, a read-only file cannot be opened for writing,
 // created over or deleted (the host's permission bits stand in for the
 // read-only attribute, which also holds when the tests run as root), a
 // rename onto an existing name fails, and a full disk makes a write fall
-// short without an error.
+// short without an error (or, like a write-behind cache, reports it whole).
+// A power-off can be set to come after any DOS call.
+#include <ctype.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,10 @@
 namespace sim {
 
 long disk_space = -1;
+bool disk_full_unreported;
+long power_off_after_dos_calls;
+bool files_in_memory;
+std::map<std::string, MemoryFile> memory_files;
 bool critical_errors;
 int critical_error_prompts;
 std::function<int(const std::string&, const std::string&)> on_exec;
@@ -123,6 +131,15 @@ int free_handle() {
 
 bool valid_file_handle(uint16_t h) { return h >= FIRST_FILE_HANDLE && h < MAX_HANDLES && handles[h].fd >= 0; }
 
+// How many bytes of a write of `count` reach the disk.
+long disk_room(long count) { return disk_space >= 0 && count > disk_space ? disk_space : count; }
+
+// The count DOS reports for a write of `count` of which `kept` reached the disk.
+uint16_t write_reported(uint16_t count, long kept) {
+    if (disk_space >= 0) disk_space -= kept;
+    return disk_full_unreported ? count : (uint16_t)kept;
+}
+
 void write_console(const uint8_t* bytes, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) {
         stdout_text += (char)bytes[i];
@@ -180,6 +197,133 @@ void get_or_set_attributes(Regs& r) {
         chmod(path.c_str(), mode);
     }
     ok(r);
+}
+
+// ---- Files held in memory (files_in_memory) --------------------------------
+// The same answers as the host files above give, for the functions the
+// programs use on files; critical errors and the full disk included.
+
+struct MemoryHandle {
+    bool open = false;
+    std::string name;
+    size_t position = 0;
+    uint8_t access = DOS_OPEN_READ;
+};
+MemoryHandle memory_handles[MAX_HANDLES];
+
+std::string memory_name(uint16_t seg, uint16_t off) {
+    std::string name = c_string(seg, off);
+    if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
+    for (char& c : name) c = (char)toupper((unsigned char)c);
+    return name;
+}
+
+MemoryFile* memory_file_of(uint16_t h) {
+    if (h < FIRST_FILE_HANDLE || h >= MAX_HANDLES || !memory_handles[h].open) return nullptr;
+    auto it = memory_files.find(memory_handles[h].name);
+    return it == memory_files.end() ? nullptr : &it->second;
+}
+
+void memory_open(Regs& r, bool create) {
+    std::string name = memory_name(r.ds, r.dx);
+    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
+    int h = FIRST_FILE_HANDLE;
+    while (h < MAX_HANDLES && memory_handles[h].open) ++h;
+    if (h == MAX_HANDLES) return fail(r, ERR_TOO_MANY_OPEN);
+    auto it = memory_files.find(name);
+    uint8_t access = create ? (uint8_t)DOS_OPEN_READ_WRITE : (uint8_t)(r.al & 3);
+    if (it == memory_files.end() && !create) return fail(r, ERR_FILE_NOT_FOUND);
+    if (it != memory_files.end() && it->second.read_only && access != DOS_OPEN_READ) return fail(r, ERR_ACCESS_DENIED);
+    if (create) memory_files[name] = MemoryFile{"", (r.cx & DOS_ATTR_READ_ONLY) != 0};
+    memory_handles[h] = MemoryHandle{true, name, 0, access};
+    r.ax = (uint16_t)h;
+    ok(r);
+}
+
+void memory_read(Regs& r, MemoryFile& file, MemoryHandle& handle) {
+    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
+    if (handle.access == DOS_OPEN_WRITE) return fail(r, ERR_ACCESS_DENIED);
+    size_t n = handle.position < file.bytes.size() ? std::min<size_t>(r.cx, file.bytes.size() - handle.position) : 0;
+    memcpy(at(r.ds, r.dx), file.bytes.data() + handle.position, n);
+    handle.position += n;
+    r.ax = (uint16_t)n;
+    ok(r);
+}
+
+void memory_write(Regs& r, MemoryFile& file, MemoryHandle& handle) {
+    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
+    if (handle.access == DOS_OPEN_READ) return fail(r, ERR_ACCESS_DENIED);
+    if (r.cx == 0) {  // a write of nothing cuts the file at the current position
+        file.bytes.resize(std::min(handle.position, file.bytes.size()));
+        r.ax = 0;
+        return ok(r);
+    }
+    long kept = disk_room(r.cx);
+    if (kept > 0) {
+        if (file.bytes.size() < handle.position + kept) file.bytes.resize(handle.position + kept);
+        memcpy(&file.bytes[handle.position], at(r.ds, r.dx), (size_t)kept);
+        handle.position += kept;
+    }
+    r.ax = write_reported(r.cx, kept);
+    ok(r);
+}
+
+// Close, read, write and commit on a handle of a file in memory.
+void memory_handle_call(Regs& r) {
+    bool open = r.bx < MAX_HANDLES && memory_handles[r.bx].open;
+    if (r.ah == 0x3E && open) {
+        memory_handles[r.bx] = MemoryHandle{};
+        return ok(r);
+    }
+    MemoryFile* file = memory_file_of(r.bx);
+    if (!file) return fail(r, ERR_BAD_HANDLE);
+    if (r.ah == 0x3F) return memory_read(r, *file, memory_handles[r.bx]);
+    if (r.ah == 0x40) return memory_write(r, *file, memory_handles[r.bx]);
+    ok(r);  // commit: nothing is held back
+}
+
+// Delete, attributes and rename of a file in memory, by name.
+void memory_name_call(Regs& r) {
+    std::string name = memory_name(r.ds, r.dx);
+    std::string to = r.ah == 0x56 ? memory_name(r.es, r.di) : "";
+    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
+    auto it = memory_files.find(name);
+    if (it == memory_files.end()) return fail(r, ERR_FILE_NOT_FOUND);
+    MemoryFile& file = it->second;
+    if (r.ah == 0x41) {
+        if (file.read_only) return fail(r, ERR_ACCESS_DENIED);
+        memory_files.erase(it);
+    } else if (r.ah == 0x43) {
+        if (r.al == 0x00) r.cx = DOS_ATTR_ARCHIVE | (file.read_only ? DOS_ATTR_READ_ONLY : 0);
+        else file.read_only = (r.cx & DOS_ATTR_READ_ONLY) != 0;
+    } else {
+        if (memory_files.count(to)) return fail(r, ERR_ACCESS_DENIED);
+        memory_files[to] = std::move(file);
+        memory_files.erase(name);
+        for (MemoryHandle& h : memory_handles)
+            if (h.open && h.name == name) h.name = to;
+    }
+    ok(r);
+}
+
+// The file functions over memory_files; false for the calls the host side
+// serves (the standard devices and everything that is not a file).
+bool memory_file_service(Regs& r) {
+    switch (r.ah) {
+    case 0x3C: memory_open(r, true); return true;
+    case 0x3D: memory_open(r, false); return true;
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x68:
+        if (r.bx < FIRST_FILE_HANDLE) return false;
+        memory_handle_call(r);
+        return true;
+    case 0x41:
+    case 0x43:
+    case 0x56: memory_name_call(r); return true;
+    default: return false;
+    }
 }
 
 uint16_t largest_free_block() {
@@ -270,12 +414,18 @@ void reset_dos() {
     break_pending = false;
     child_status = 0;
     disk_space = -1;
+    for (MemoryHandle& h : memory_handles) h = MemoryHandle{};
+    disk_full_unreported = false;
+    power_off_after_dos_calls = 0;
     critical_errors = false;
     critical_error_prompts = 0;
     on_exec = nullptr;
 }
 
-void dos_service(Regs& r) {
+namespace {
+
+void dos_function(Regs& r) {
+    if (files_in_memory && memory_file_service(r)) return;
     switch (r.ah) {
     case 0x02: {
         uint8_t ch = r.dl;
@@ -346,12 +496,10 @@ void dos_service(Regs& r) {
             r.ax = 0;
             return ok(r);
         }
-        long allowed = r.cx;
-        if (disk_space >= 0 && allowed > disk_space) allowed = disk_space;
+        long allowed = disk_room(r.cx);
         ssize_t n = allowed > 0 ? write(fd, at(r.ds, r.dx), (size_t)allowed) : 0;
         if (n < 0) return fail(r, ERR_ACCESS_DENIED);
-        if (disk_space >= 0) disk_space -= n;
-        r.ax = (uint16_t)n;
+        r.ax = write_reported(r.cx, n);
         ok(r);
         break;
     }
@@ -401,6 +549,13 @@ void dos_service(Regs& r) {
         fail(r, ERR_BAD_FUNCTION);
         break;
     }
+}
+
+}  // namespace
+
+void dos_service(Regs& r) {
+    dos_function(r);
+    if (power_off_after_dos_calls > 0 && --power_off_after_dos_calls == 0) throw PowerOff{};
 }
 
 }  // namespace sim

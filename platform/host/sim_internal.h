@@ -17,7 +17,6 @@ void teletype(uint8_t ch);  // INT 10h AH=0Eh on page 0
 void check_text_write(uint32_t linear_address, uint32_t count);
 
 void dos_service(Regs& r);
-void reset_dos();
 bool& dos_break_pending();
 const MachineConfig& machine_config();  // the configuration of the last reset
 

@@ -89,6 +89,8 @@ class Machine:
     env: tuple = ()                # "NAME=value" set before the program runs
     delay: float = 0               # seconds before this machine starts
     conf: str = None               # a player's DOSBox configuration; it starts the program
+    disk: str = None               # a size such as "64k": C: is a disk of its own (dosrun --disk)
+    fill: bool = False             # with disk: full to the last byte (dosrun --fill)
 
 
 def _dosrun_args(m, work, n):
@@ -106,6 +108,8 @@ def _dosrun_args(m, work, n):
         args.append("--vectors")
     if m.conf:
         args += ["--conf", m.conf]
+    if m.disk:
+        args += ["--disk", m.disk] + (["--fill"] if m.fill else [])
     return args + [m.folder] + ([m.program] if m.program else []) + list(m.args), keep
 
 
@@ -142,13 +146,16 @@ def run_machines(*machines):
 
 
 def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3",
-            serial=None, peer=None, conf=None):
+            serial=None, peer=None, conf=None, disk=None, fill=False):
     """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`;
     `serial` is DOSBox's serial1= line, `peer` a command for the line's other end
     (dosrun --serial, --peer). With `conf` (PROGRAM None), the player's DOSBox
-    configuration starts the program (dosrun --conf)."""
+    configuration starts the program (dosrun --conf). With `disk` (a size such as
+    "64k") C: is a disk of that size holding FOLDER's files, with `fill` full to the
+    last byte, and FOLDER receives what it holds at the end (dosrun --disk, --fill)."""
     return run_machines(Machine(folder, program, args, keys, vectors, timeout, machine,
-                                serial=serial or "disabled", peer=peer, conf=conf))[0]
+                                serial=serial or "disabled", peer=peer, conf=conf, disk=disk,
+                                fill=fill))[0]
 
 
 def run_host(executable, folder, keys="", timeout=60, args=()):
@@ -187,12 +194,13 @@ def find_file(folder, name):
     return None
 
 
-def run_both(dos_folder, program, twin, host_folder, keys="", args=(), conf=None):
+def run_both(dos_folder, program, twin, host_folder, keys="", args=(), conf=None, **dos_options):
     """PROGRAM in DOSBox in dos_folder and its host twin in host_folder, side by side, with the
-    same keys and arguments; (dos run, host run). With `conf`, DOSBox starts the program through
-    that player's configuration (see run_dos)."""
+    same keys and arguments, and run_dos's own options; (dos run, host run). With `conf`,
+    DOSBox starts the program through that player's configuration (see run_dos)."""
     with ThreadPoolExecutor(2) as pool:
-        dos_job = pool.submit(run_dos, dos_folder, None if conf else program, *args, keys=keys, conf=conf)
+        dos_job = pool.submit(run_dos, dos_folder, None if conf else program, *args, keys=keys, conf=conf,
+                              **dos_options)
         host_job = pool.submit(run_host, twin, host_folder, keys=keys, args=args)
         return dos_job.result(), host_job.result()
 

@@ -77,6 +77,25 @@ class HarnessTest(unittest.TestCase):
         self.assertEqual([c.kind for c in run.captures], ["key wait", "stall"])
         self.assertEqual([w for w, _ in key_lines(run.captures[1])], [0x1E61])
 
+    def test_a_disk_of_its_own_for_one_machine_is_filled_and_copied_back_after_a_stall(self):
+        other = dostest.folder_with(os.path.join(dostest.dos_build(), "KEYECHO.COM"))
+        try:
+            plain, disk = dostest.run_machines(
+                dostest.Machine(other, "KEYECHO.COM", ("0",), keys="ESC"),
+                dostest.Machine(self.folder, "KEYECHO.COM", ("0",), keys="", timeout=60, disk="64k", fill=True))
+            self.assertEqual(plain.status, 0, plain.output)
+            self.assertIsNone(disk.status)
+            self.assertIn("stall:", disk.output)
+            self.assertNotIn("stall:", plain.output)
+            # The disk was full to its last 4 KB page, and it came back although
+            # dosrun ended DOSBox; the other machine's folder has no disk of its own.
+            sizes = {n: os.path.getsize(os.path.join(self.folder, n)) for n in os.listdir(self.folder)}
+            self.assertEqual(sorted(sizes), ["FILLER.BIN", "KEYECHO.COM"])
+            self.assertEqual(sum(-(-size // 4096) for size in sizes.values()), 16)
+            self.assertEqual(os.listdir(other), ["KEYECHO.COM"])
+        finally:
+            shutil.rmtree(other, ignore_errors=True)
+
     def test_a_fault_in_the_script_stops_the_run(self):
         run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", keys="ENTER\nESC BOGUS\n", timeout=10)
         self.assertIn("line 2 column 5: unknown key name", run.output)

@@ -143,6 +143,59 @@ class VsmodemTest(unittest.TestCase):
         for vector in (0x23, 0x24):
             self.assertEqual(dos.vectors_exit[vector], dos.vectors_start[vector], f"INT {vector:02X}h")
 
+    def write(self, folder, name, data):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    def read(self, folder, name):
+        path = dostest.find_file(folder, name)
+        if path is None:
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def assert_same_exit_image(self, dos, host):
+        for row in range(1, 24):
+            self.assertEqual(dos.final.row_bytes(row), host.final.row_bytes(row), f"row {row}")
+            self.assertEqual(dos.final.row_attrs(row), host.final.row_attrs(row), f"row {row}")
+
+    def test_a_full_disk_that_reports_the_writes_done_keeps_the_old_file(self):
+        # DOSBox reports every write and the close as done although nothing
+        # reached the full disk: only the file read back shows it.
+        old = b"com_speed=2400\r\nmission=Wing mode\r\nphone_name_1=Home 1\r\nphone_number_1=555 0100\r\n"
+        self.assertEqual(len(old), 81)
+        self.write(self.dos_folder, "VSMODEM.CFG", old)
+        # The host twin's save fails on a read-only file: the same exit screen.
+        self.write(self.host_folder, "vsmodem.cfg", old)
+        os.chmod(os.path.join(self.host_folder, "vsmodem.cfg"), 0o444)
+        dos, host = dostest.run_both(self.dos_folder, "VSMODEM.COM", host_twin(), self.host_folder, "ESC",
+                                     disk="64k", fill=True)
+        os.chmod(os.path.join(self.host_folder, "vsmodem.cfg"), 0o644)
+
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertIsNotNone(self.read(self.dos_folder, "FILLER.BIN"), "the disk was not filled")
+        self.assertEqual(self.read(self.dos_folder, "VSMODEM.CFG"), old)
+        self.assertIsNone(self.read(self.dos_folder, "VSMODEM.NEW"))
+        self.assertIsNone(self.read(self.dos_folder, "VSMODEM.TMP"))
+        self.assertIn("could not be saved", dos.final.row_text(7))
+        dostest.assert_same_screens(self, dos, host)
+        self.assert_same_exit_image(dos, host)
+
+    def test_a_save_cut_short_is_recovered_at_the_next_start(self):
+        # Stopped after VSMODEM.CFG was removed: the complete new file is
+        # all there is.
+        complete = config_with({"com_speed": "2400", "phone_name_1": "Home", "phone_number_1": "555 0100"})
+        for folder in (self.dos_folder, self.host_folder):
+            self.write(folder, "VSMODEM.NEW", complete)
+        dos, host = self.run_both("ESC")
+
+        self.assertEqual(dos.status, 1, dos.output)
+        for folder in (self.dos_folder, self.host_folder):
+            self.assertEqual(self.read_config(folder), complete, folder)
+            self.assertIsNone(self.read(folder, "VSMODEM.NEW"), folder)
+        self.assertIn("are kept in VSMODEM.CFG", dos.final.row_text(7))
+        dostest.assert_same_screens(self, dos, host)
+        self.assert_same_exit_image(dos, host)
 
 if __name__ == "__main__":
     unittest.main()

@@ -22,8 +22,7 @@ const char* FILE_NAME = "fuzz.hlp";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = fuzz_enter_own_directory("fuzz-help-", {FILE_NAME});
     if (!ready) fail("no directory of its own");
-    FILE* f = fopen(FILE_NAME, "wb");
-    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) fail("cannot write the input");
+    fuzz_input_as_file(FILE_NAME, data, size);
 
     sim::reset();
     if (!scr_init(1, SCR_NO_MODE, SCR_NO_FONT)) fail("no screen");

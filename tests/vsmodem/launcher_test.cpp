@@ -5,6 +5,7 @@
 #include "launcher/app.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
+#include <sys/stat.h>
 #include "tests/support/sim_test.h"
 
 extern "C" int __real_main();
@@ -172,6 +173,71 @@ TEST_F(LauncherTest, SmallAndLargeScreensKeepToTheirCells) {
             EXPECT_EQ(' ', sim::cell_char(80, 5)) << "columns from 80 on stay blank";
             EXPECT_EQ(0x07, sim::cell_attr(c.columns - 1, 5));
         }
+    }
+}
+
+// On screens smaller than the welcome box every text, the prompts that say
+// what to do above all, is still whole on the screen, in the box's colours,
+// in its order.
+TEST_F(LauncherTest, WelcomeTextsStayWholeOnSmallScreens) {
+    const char* const texts[] = {
+        "- Welcome to VSMODEM -", "VSMODEM is used to start a two-player game of Vector Siege", "over a modem.",
+        "Did you remember to set up Vector Siege first?", "Before running VSMODEM, you should go to the Vector Siege",
+        "configuration screen and set the callsign in the GAMING", "menu.", "Press ENTER to continue with VSMODEM",
+        "Press ESC to exit"};
+    struct Case { uint8_t columns, rows; };
+    const Case cases[] = {{60, 10}, {60, 11}, {61, 12}, {64, 12}, {60, 13}, {64, 24}, {80, 10}};
+    for (const Case& c : cases) {
+        machine.columns = c.columns;
+        machine.rows = c.rows;
+        boot();
+        keys({KEY_ESC});
+        EXPECT_EQ(1, __real_main());
+        ASSERT_EQ(1u, screens.size());
+        const ScreenShot& s = screens[0];
+        int last_row = -1;
+        for (const char* text : texts) {
+            int found = -1;
+            size_t column = std::string::npos;
+            for (int r = 0; r < c.rows && found < 0; ++r)
+                if ((column = s.row(r).find(text)) != std::string::npos) found = r;
+            ASSERT_GE(found, 0) << (int)c.columns << "x" << (int)c.rows << ": " << text;
+            EXPECT_GT(found, last_row) << (int)c.columns << "x" << (int)c.rows << ": " << text;
+            EXPECT_EQ(0x70, s.attr((int)column, found)) << (int)c.columns << "x" << (int)c.rows << ": " << text;
+            last_row = found;
+        }
+    }
+}
+
+// The exit image tells where the settings are kept only when the save
+// worked; otherwise its line says they could not be saved.
+TEST_F(LauncherTest, ExitImageSaysWhetherTheSettingsWereSaved) {
+    struct Case { const char* what; bool saved; };
+    const Case cases[] = {{"the file written", true}, {"a read-only file", false}, {"a disk that loses writes", false}};
+    for (const Case& c : cases) {
+        boot();
+        std::filesystem::remove("vsmodem.cfg");
+        if (!strcmp(c.what, "a read-only file")) {
+            write_file("vsmodem.cfg", "com_speed=2400\r\n");
+            chmod("vsmodem.cfg", 0444);
+        }
+        if (!strcmp(c.what, "a disk that loses writes")) {
+            sim::disk_space = 0;
+            sim::disk_full_unreported = true;
+        }
+        keys({KEY_ESC});
+        EXPECT_EQ(1, __real_main());
+        std::string row = sim::row_text(1 + EXIT_IMAGE_SAVE_ROW);
+        EXPECT_EQ(c.saved, row.find("Your settings and telephone directory are kept in VSMODEM.CFG.") != std::string::npos)
+            << c.what;
+        EXPECT_EQ(!c.saved, row.find("The settings of this run could not be saved in VSMODEM.CFG.") != std::string::npos)
+            << c.what;
+        for (int r = 1; r <= 23; ++r) {
+            if (r == 1 + EXIT_IMAGE_SAVE_ROW) continue;
+            for (int col = 0; col < 80; ++col)
+                ASSERT_EQ(exit_image.cells[((r - 1) * 80 + col) * 2], sim::cell_char(col, r)) << c.what << " " << r;
+        }
+        chmod("vsmodem.cfg", 0644);
     }
 }
 
