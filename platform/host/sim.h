@@ -108,8 +108,9 @@ extern uint32_t ticks_per_read;
 // runs at the timeline's own pace (0: no time).
 extern uint32_t us_per_tick_read;
 // Take the tick count from the host's monotonic clock from now on (the
-// terminal run).
-void use_monotonic_clock();
+// terminal run). A test may give a clock of its own, in microseconds, to
+// move the host's time in steps of its choosing.
+void use_monotonic_clock(uint64_t (*host_clock_us)() = nullptr);
 
 // ---- Display ------------------------------------------------------------------
 

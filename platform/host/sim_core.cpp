@@ -152,9 +152,9 @@ void set_ticks(uint32_t value) {
 
 void advance_ticks(uint32_t count) { timeline_to_tick(count); }
 
-void use_monotonic_clock() {
+void use_monotonic_clock(uint64_t (*host_clock_us)()) {
     monotonic_clock = true;
-    timeline_follow_host_clock();
+    timeline_follow_host_clock(host_clock_us);
 }
 
 void clock_before_read() {

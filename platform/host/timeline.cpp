@@ -15,17 +15,21 @@ uint64_t now;          // microseconds since the reset
 uint64_t ticks_done;   // BIOS ticks since the reset
 int depth;             // advances in progress (a handler's port access nests one)
 bool host_clock;       // the terminal run: time is the host's
-double host_origin;    // host seconds at the switch ...
+uint64_t (*host_clock_source)();  // microseconds; nullptr: the monotonic clock
+uint64_t host_origin;  // host microseconds at the switch ...
 uint64_t host_base;    // ... and the timeline then
+bool jumping;          // a catch-up to the host clock is in progress ...
+uint64_t jump_from, jump_to;  // ... from this time to that
 
 // When BIOS tick k (from the reset) happens: every 65536 counts of the
 // 1,193,182 Hz timer.
 uint64_t tick_time(uint64_t k) { return k * 65536ull * 1000000ull / 1193182ull; }
 
-double host_seconds() {
+uint64_t host_us() {
+    if (host_clock_source) return host_clock_source();
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
+    return (uint64_t)t.tv_sec * 1000000ull + (uint64_t)t.tv_nsec / 1000u;
 }
 
 // The timer interrupt's work on the BIOS data area.
@@ -68,18 +72,42 @@ void advance_us(uint64_t us) { advance_to(now + us); }
 
 void timeline_to_tick(uint32_t ticks_from_now) { advance_to(tick_time(ticks_done + ticks_from_now)); }
 
-void timeline_follow_host_clock() {
+void timeline_follow_host_clock(uint64_t (*host_clock_us)()) {
     host_clock = true;
-    host_origin = host_seconds();
+    host_clock_source = host_clock_us;
+    host_origin = host_us();
     host_base = now;
 }
 
+// A handler runs at the time of the event that raised it, which in a
+// catch-up lies behind the host clock: a catch-up from inside it would jump
+// past the events still due, with no interrupt taken between them. So the
+// timeline catches up only outside its own advance (a handler the timeline
+// delivered, a peer it called).
 void timeline_catch_up() {
-    if (host_clock) advance_to(host_base + (uint64_t)((host_seconds() - host_origin) * 1e6));
+    if (!host_clock || depth > 0) return;
+    uint64_t target = host_base + (host_us() - host_origin);
+    if (target <= now) return;
+    jumping = true;
+    jump_from = now;
+    jump_to = target;
+    advance_to(target);
+    jumping = false;
 }
 
+bool timeline_jump(uint64_t& from, uint64_t& to) {
+    from = jump_from;
+    to = jump_to;
+    return jumping;
+}
+
+// On the host's clock a port access catches up only where the program can
+// take an interrupt, so that the catch-up delivers one after each event as
+// the chip raises it. With interrupts off, or in a handler, the access costs
+// its bus cycle as on the simulated clock: the program's own work there
+// takes microseconds, not the time the front end spent elsewhere.
 void serial_io_time() {
-    if (host_clock) timeline_catch_up();
+    if (host_clock && interrupts_enabled && depth == 0) timeline_catch_up();
     else advance_to(now + PORT_ACCESS_US);
 }
 
@@ -88,6 +116,8 @@ void reset_timeline() {
     ticks_done = 0;
     depth = 0;
     host_clock = false;
+    host_clock_source = nullptr;
+    jumping = false;
 }
 
 }  // namespace sim

@@ -33,6 +33,8 @@ struct Uart {
     uint64_t tsr_done;            // when the shift register's character is out
     std::deque<uint8_t> rx_queue; // from the line, not yet in the receiver
     uint64_t rx_done;             // when the receiver completes the next one
+    uint64_t rbr_at;              // when RBR was last filled
+    uint64_t rbr_jump_end;        // ... in a catch-up to the host clock that ended then (0: not in one)
     bool irq_out;
     bool line_dtr, line_rts, line_break;  // outputs as the peer last saw them
     int iir_repeats;              // IIR reads in a row showing the same source
@@ -113,7 +115,28 @@ void start_transmitter(Uart& u) {
     u.thre_interrupt = true;
 }
 
+// A byte from the line that comes due while RBR holds one the program had
+// no time to read waits on the line (a real peer cannot send faster than
+// the program runs); the time it comes in then, or 0 when it comes in now.
+// The program can first see the byte in RBR when it was filled, or at the
+// end of the catch-up to the host clock it was filled in (the program does
+// not run in a catch-up: a polling loop cannot poll, and with interrupts off
+// none is taken). Only a program that has run for a character time after
+// that and still not read overruns, as on the chip; a byte that comes due
+// in a catch-up before then waits until one character time after it.
+uint64_t rx_held_until(const Uart& u, uint64_t due) {
+    if (!u.data_ready) return 0;
+    uint64_t seen = u.rbr_jump_end ? u.rbr_jump_end : u.rbr_at;
+    uint64_t from, to;
+    if (timeline_jump(from, to) && from < seen + char_us(u)) return to + char_us(u);
+    if (u.rbr_jump_end && due < seen + char_us(u)) return seen + char_us(u);
+    return 0;
+}
+
 void receive(Uart& u, uint8_t byte) {
+    uint64_t from, to;
+    u.rbr_at = now_us();
+    u.rbr_jump_end = timeline_jump(from, to) ? to : 0;
     if (u.data_ready) {  // not read in time: the character in the holding register is lost
         u.lsr_errors |= UART_LSR_OE;
         ++u.stats.overruns;
@@ -139,6 +162,8 @@ void run_until(Uart& u, uint64_t time) {
             if (u.thr_full) start_transmitter(u);
             if (loopback(u)) receive(u, byte);
             else if (u.peer && !(u.lcr & UART_LCR_BREAK)) u.peer->from_uart(byte);
+        } else if (uint64_t held = loopback(u) ? 0 : rx_held_until(u, next)) {
+            u.rx_done = held;
         } else {
             uint8_t byte = u.rx_queue.front();
             u.rx_queue.pop_front();

@@ -24,7 +24,12 @@
 // 65536 / 1193182 s, and the tick count follows the timeline: after 1800B0h
 // ticks it goes back to 0 and sets the midnight flag, as the BIOS does), and
 // when a test calls advance_us. In the terminal run it follows the host's
-// monotonic clock.
+// monotonic clock: it catches up when the program touches a port with
+// interrupts enabled (outside a handler) or reads the tick count, and a port
+// access elsewhere costs PORT_ACCESS_US as on the simulated clock. A catch-up
+// is time in which the program does not run: a line byte that comes due in
+// one while RBR holds a byte the program had no time to read waits until one
+// character time after it, instead of overrunning.
 //
 // sim::reset puts every UART back at its place, empty, with no peer wired.
 #pragma once
@@ -108,7 +113,7 @@ void reset_serial_devices();        // from sim::reset
 void serial_io_time();              // a port access: the timeline moves
 void pic_deliver();                 // deliver pending interrupts (interrupt flag set)
 void pic_set_line(uint8_t irq, bool level);
-void timeline_follow_host_clock();  // the terminal run: time is the host's
+void timeline_follow_host_clock(uint64_t (*host_clock_us)());  // the terminal run: time is the host's (nullptr: monotonic)
 void timeline_catch_up();           // in the terminal run: move on to the host clock
 void timeline_to_tick(uint32_t ticks_from_now);  // move on to the n-th tick boundary
 

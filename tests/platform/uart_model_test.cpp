@@ -120,6 +120,55 @@ TEST_F(UartModel, LoopbackReturnsBytesAndControlLinesToItself) {
     EXPECT_EQ(in(UART_MSR) & 0xF0, UART_MSR_CTS | UART_MSR_DCD);
 }
 
+// On the host's clock (the terminal run) the timeline jumps when the front
+// end sleeps or redraws. A polling program that reads each byte it sees
+// loses none across such jumps: a byte that comes due while the one before
+// is still unread waits on the line until one character time after the jump.
+// A program that keeps running and does not read still overruns.
+uint64_t host_clock_us;
+uint64_t test_host_clock() { return host_clock_us; }
+
+TEST_F(UartModel, OnTheHostClockJumpsLoseNoByteAProgramThatDoesNotReadOverruns) {
+    struct Case {
+        const char* what;
+        uint64_t step_us;  // host time between two polls
+        uint64_t seen_us;  // and between seeing a byte and reading it
+        bool reads;
+        bool intact;
+    };
+    const Case cases[] = {
+        {"polls across jumps of 50 ms", 50000, 0, true, true},
+        {"polls across jumps of 3 character times", 3200, 0, true, true},
+        {"polls every 20 us, a jump of 1040 us between seeing and reading", 20, 1040, true, true},
+        {"polls every 20 us and reads", 20, 0, true, true},
+        {"polls every 20 us and does not read", 20, 0, false, false},
+    };
+    const std::string text = "the quick brown fox";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        host_clock_us = 1'000'000;
+        sim::use_monotonic_clock(test_host_clock);
+        sim::line_to_uart(1, (const uint8_t*)text.data(), text.size());
+        std::string got;
+        for (int poll = 0; poll < 4000 && got.size() < text.size(); ++poll) {
+            host_clock_us += c.step_us;
+            if ((in(UART_LSR) & UART_LSR_DR) && (c.reads || sim::uart_rx_pending(1) == 0)) {
+                host_clock_us += c.seen_us;
+                got += (char)in(UART_RBR);
+            }
+        }
+        if (c.intact) {
+            EXPECT_EQ(got, text);
+            EXPECT_EQ(sim::uart_stats(1).overruns, 0u);
+        } else {
+            EXPECT_EQ(got, "x") << "only the last byte is left";
+            EXPECT_EQ(sim::uart_stats(1).overruns, text.size() - 1);
+        }
+        TearDown();
+    }
+}
+
 TEST(SimClock, TicksFollowTheTimelineAndWrapAtMidnight) {
     sim::reset();
     sim::set_ticks(sim::TICKS_PER_DAY - 2);

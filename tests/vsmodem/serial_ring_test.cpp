@@ -208,4 +208,40 @@ TEST_F(SerialTest, FloodArrivesInOrderOrIsLostOnlyToAFullRing) {
     com_close(0);
 }
 
+// The terminal run's timeline follows the host's clock and catches up in
+// big steps after the front end slept or redrew. The modem's answer queued
+// before such a pause still reaches the routine byte by byte, whether the
+// pause ends at a port access with interrupts on or at a read of the tick
+// count with them off.
+uint64_t host_clock_us;
+uint64_t test_host_clock() { return host_clock_us; }
+
+TEST_F(SerialTest, ACatchUpToTheHostClockLosesNoByte) {
+    for (bool interrupts_off : {false, true}) {
+        SCOPED_TRACE(interrupts_off ? "pause ends at a tick read, interrupts off" : "pause ends at a port access");
+        SetUp();
+        host_clock_us = 5'000'000;
+        sim::use_monotonic_clock(test_host_clock);
+        open_line(57600);
+        const std::string answer = "\r\nCONNECT 57600\r\n";
+        peer.send(answer);
+        std::string got;
+        for (int pause = 0; pause < 40 && got.size() < answer.size(); ++pause) {
+            host_clock_us += 100'000;  // 570 character times
+            if (interrupts_off) {
+                cpu_cli();
+                ticks_now();
+                cpu_sti();
+            } else {
+                port_in8(PIC1_DATA);
+            }
+            got += received_text();
+        }
+        EXPECT_EQ(got, answer);
+        EXPECT_EQ(sim::uart_stats(1).overruns, 0u);
+        com_close(0);
+        TearDown();
+    }
+}
+
 }  // namespace
