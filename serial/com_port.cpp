@@ -16,8 +16,6 @@ int16_t com_hooked;
 
 namespace {
 
-enum : uint32_t { TICKS_PER_DAY = 0x1800B0 };  // where the BIOS count goes back to 0
-
 enum : uint8_t {
     IER_OPEN = UART_IER_RDA | UART_IER_THRE,                   // 03h
     MCR_OPEN = UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2,    // 0Bh
