@@ -10,6 +10,7 @@ const char TITLE_BANNER[] = "VSMODEM version 1.05";
 const char TITLE_SUBTITLE[] = "Modem configuration program for Vector Siege";
 const char NOTICE_LINE_1[] = "Copyright (C) 1995 Siegeworks Interactive. All rights reserved.";
 const char NOTICE_LINE_2[] = "Vector Siege and VSMODEM are trademarks of Siegeworks Interactive.";
+const char HELP_FILE_NAME[] = "vsmodem.hlp";
 
 namespace {
 

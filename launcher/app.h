@@ -32,3 +32,6 @@ extern const char TITLE_BANNER[];
 extern const char TITLE_SUBTITLE[];
 extern const char NOTICE_LINE_1[];
 extern const char NOTICE_LINE_2[];
+
+// The help file F1 opens, on the form and on the directory screen.
+extern const char HELP_FILE_NAME[];

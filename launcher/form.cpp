@@ -20,8 +20,6 @@ enum : int16_t {
     TOP_ROW = 2,            // the first row below the title rows
 };
 
-const char HELP_FILE[] = "vsmodem.hlp";
-
 // Rows the form is moved up by on a screen too short for it.
 int16_t form_shift;
 
@@ -135,7 +133,7 @@ int16_t form_run() {
             repaint_rows(current);
             break;
         case KEY_F1:
-            help_view(HELP_FILE);
+            help_view(HELP_FILE_NAME);
             draw_title();
             draw_move_help(help_row());
             repaint_rows(current);

@@ -25,7 +25,6 @@ const char NAMES[] = "Names";
 const char NUMBERS[] = "Numbers";
 const char NAME_TITLE[] = " Name ";
 const char NUMBER_TITLE[] = " Telephone number ";
-const char HELP_FILE[] = "vsmodem.hlp";
 
 enum Column : int16_t { NAMES_COLUMN, NUMBERS_COLUMN };
 
@@ -193,7 +192,7 @@ void phone_directory(const char*, char* value, int16_t) {
         case KEY_ESC:
         case KEY_F10: store_value(value, entry); return;
         case KEY_F1:
-            help_view(HELP_FILE);
+            help_view(HELP_FILE_NAME);
             draw_title();
             paint_background(e.l);
             paint_entries(e);
