@@ -11,6 +11,7 @@
 #include "platform/heap.h"
 #include "serial/serial.h"
 #include "settings/settings.h"
+#include "widgets/box.h"
 #include "widgets/error_box.h"
 #include "widgets/pick_list.h"
 
@@ -166,7 +167,7 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
         hang_up_line(ch, speed);  // a call left up with no program on it
         return 0;
     }
-    while (kbd_hit()) kbd_getkey();  // keys typed during the game
+    keys_drain();  // keys typed during the game
     stdout_puts("\nPress a key to continue\n");  // LF goes out as CR LF
     kbd_getkey();
     scr_init(1, SCR_NO_MODE, SCR_NO_FONT);
