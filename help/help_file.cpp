@@ -158,7 +158,6 @@ void help_free() {
         help_topics[t] = HelpTopic{};
     }
     help_topic_count = 0;
-    heap_near_minimise();
     heap_far_minimise();
 }
 

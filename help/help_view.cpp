@@ -124,7 +124,6 @@ int16_t help_view(const char* name) {
         help_error_box("No document specified", nullptr);
         return 0;
     }
-    heap_near_minimise();
     heap_far_minimise();
     int16_t result = help_load(name) ? help_browse(name) : 0;
     help_free();

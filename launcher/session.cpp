@@ -157,7 +157,6 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
     scr_restore();
     build_game_tail(command, sizeof command, ch.base, ch.irq, setting_value(SETTING_HWHANDSHAKE),
                     setting_value(SETTING_MISSION));
-    heap_near_minimise();
     heap_far_minimise();
     int32_t result = run_game(command);
     if (result != 0) {

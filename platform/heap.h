@@ -4,11 +4,9 @@
 // On DOS the far heap suballocates memory blocks taken from DOS; a freed
 // block is only marked free, and the minimise step is what gives memory back
 // to DOS. On the host the blocks are the C library's, so the sanitizers see
-// every one; the minimise steps do nothing there.
+// every one; the minimise step does nothing there.
 //
 // There is no near heap: nothing is allocated inside the program's segment.
-// Its minimise step stays, so that callers keep the order "near heap, then
-// far heap", and does nothing on either target.
 //
 // Far blocks are reached only through the heap_far_* accessors; a FarPtr is a
 // handle that must not be taken apart by callers.
@@ -31,7 +29,6 @@ void heap_far_write(FarPtr block, uint16_t offset, const void* src, uint16_t cou
 uint16_t heap_far_read_string(FarPtr block, char* dst, uint16_t size);
 
 // Give what is wholly free back to DOS.
-void heap_near_minimise();
 void heap_far_minimise();
 
 // Far blocks allocated and not yet freed.

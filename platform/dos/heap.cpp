@@ -66,9 +66,6 @@ Arena* new_arena(uint16_t need) {
 
 }  // namespace
 
-// The program's own segment holds no heap: nothing to merge or give back.
-void heap_near_minimise() {}
-
 FarPtr heap_far_alloc(uint32_t size) {
     if (size > HEAP_FAR_MAX_BLOCK) return 0;
     uint32_t need = size ? size : 1;

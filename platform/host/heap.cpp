@@ -77,7 +77,6 @@ uint16_t heap_far_read_string(FarPtr block, char* dst, uint16_t size) {
     return n;
 }
 
-void heap_near_minimise() {}
 void heap_far_minimise() {}
 
 uint16_t heap_far_blocks_in_use() {
