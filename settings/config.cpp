@@ -62,7 +62,7 @@ enum : uint16_t { FIRST_FILE_HANDLE = 3 };  // handles 0-2 are the standard devi
 
 // Key and value of saved line i: the settings in WRITE_ORDER, then the name
 // and the number of each directory entry.
-const char* saved_value(int16_t i, char* key) {
+char* saved_value(int16_t i, char* key) {
     if (i < SETTING_LINES) {
         str_format(key, KEY_SIZE, "%s", WRITE_ORDER[i].key);
         return setting_value(WRITE_ORDER[i].id);
@@ -242,12 +242,11 @@ int16_t cfg_load() {
     char value[CFG_LINE_SIZE];
     for (const SettingKey& s : LOOKUP_ORDER)
         if (cfg_lookup(file_name, s.key, value)) copy_text(setting_value(s.id), value, setting_capacity(s.id));
-    for (int16_t n = 1; n <= PHONE_ENTRIES; ++n) {
+    // The directory: each entry's name, then its number.
+    for (int16_t i = SETTING_LINES; i < SAVED_LINES; ++i) {
         char key[KEY_SIZE];
-        str_format(key, sizeof key, "phone_name_%d", n);
-        if (cfg_lookup(file_name, key, value)) copy_text(phone_entries[n - 1].name, value, PHONE_TEXT_CAPACITY);
-        str_format(key, sizeof key, "phone_number_%d", n);
-        if (cfg_lookup(file_name, key, value)) copy_text(phone_entries[n - 1].number, value, PHONE_TEXT_CAPACITY);
+        char* text = saved_value(i, key);
+        if (cfg_lookup(file_name, key, value)) copy_text(text, value, PHONE_TEXT_CAPACITY);
     }
     return 1;
 }
