@@ -52,16 +52,11 @@ int16_t pick_list(const char* title, const char* const* items, const char* curre
     int16_t right = (int16_t)(x + w - 1);
 
     box_draw(x, y, w, h, COLOUR_BLACK, COLOUR_LIGHT_GREY);
-    for (int16_t k = 0; k < n; ++k) {
-        scr_puts((int16_t)(x + 2), (int16_t)(y + 1 + k), items[k]);
-        if (k == current_index) {
-            scr_gotoxy(0, scr_height());
-            scr_putc(x, (int16_t)(y + 1 + k), MARKER_LEFT);
-            scr_putc(right, (int16_t)(y + 1 + k), MARKER_RIGHT);
-        }
-    }
+    for (int16_t k = 0; k < n; ++k) scr_puts((int16_t)(x + 2), (int16_t)(y + 1 + k), items[k]);
     scr_center(y, title);
 
+    // Each turn blanks the marker cells of the line marked last and marks the
+    // current line, the first turn included.
     int16_t previous = current_index;
     for (;;) {
         scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
