@@ -1,6 +1,7 @@
 // The exit image, built at compile time from a few boxes and texts and
 // stored as the 3840 bytes of a screen.
 #include "launcher/app.h"
+#include "platform/fmt.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ constexpr Text TEXTS[] = {
     {16, 22, ATTR_PLAIN, "the modem settings and the telephone directory"},
     {20, CENTRED, ATTR_PLAIN, "Copyright (C) 1995 Siegeworks Interactive. All rights reserved."},
 };
-
-constexpr int text_length(const char* s) {
-    int n = 0;
-    while (s[n]) ++n;
-    return n;
-}
 
 constexpr void put(ExitImage& image, int row, int column, uint8_t ch, uint8_t attribute) {
     image.cells[(row * EXIT_IMAGE_COLUMNS + column) * 2] = ch;

@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "help/help.h"
 #include "launcher/app.h"
+#include "platform/fmt.h"
 #include "settings/settings.h"
 #include "widgets/box.h"
 

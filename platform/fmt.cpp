@@ -139,11 +139,7 @@ void stdout_write(const char* text, uint16_t length) {
     dos_write_stdout(piece, n);
 }
 
-void stdout_puts(const char* text) {
-    uint16_t n = 0;
-    while (text[n]) ++n;
-    stdout_write(text, n);
-}
+void stdout_puts(const char* text) { stdout_write(text, (uint16_t)text_length(text)); }
 
 void stdout_printf(const char* format, ...) {
     char line[256];

@@ -8,6 +8,14 @@
 #include <stdarg.h>
 #include <stdint.h>
 
+// Length of a text, as the 16-bit count the screens compute with; usable in
+// constant expressions.
+constexpr int16_t text_length(const char* text) {
+    int16_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
 int16_t str_vformat(char* buffer, uint16_t size, const char* format, va_list args);
 int16_t str_format(char* buffer, uint16_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

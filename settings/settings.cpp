@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 #include "launcher/form.h"
+#include "platform/fmt.h"
 #include "widgets/line_editor.h"
 #include "widgets/phone_directory.h"
 #include "widgets/pick_list.h"
@@ -65,11 +66,8 @@ namespace {
 
 constexpr int16_t longest(const char* const* list) {
     int16_t most = 0;
-    for (; *list; ++list) {
-        int16_t n = 0;
-        while ((*list)[n]) ++n;
-        if (n > most) most = n;
-    }
+    for (; *list; ++list)
+        if (text_length(*list) > most) most = text_length(*list);
     return most;
 }
 

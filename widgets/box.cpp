@@ -1,6 +1,7 @@
 #include "widgets/box.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "platform/fmt.h"
 
 void box_draw(int16_t x, int16_t y, int16_t width, int16_t height, int16_t foreground, int16_t background) {
     scr_set_color(COLOUR_BLACK, COLOUR_BLACK);
@@ -27,10 +28,4 @@ void draw_move_help(int16_t row) {
 
 void keys_drain() {
     while (kbd_hit()) kbd_getkey();
-}
-
-int16_t text_length(const char* text) {
-    int16_t n = 0;
-    while (text[n]) ++n;
-    return n;
 }

@@ -21,6 +21,3 @@ void keys_drain();
 // The help line of the form and the directory, centred on `row` in white on
 // blue; a shorter wording where the screen is narrower than the whole line.
 void draw_move_help(int16_t row);
-
-// Length of a text, as the 16-bit count the screens compute with.
-int16_t text_length(const char* text);

@@ -1,6 +1,7 @@
 #include "widgets/line_editor.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "platform/fmt.h"
 #include "settings/settings.h"
 #include "widgets/box.h"
 

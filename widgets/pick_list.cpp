@@ -1,5 +1,6 @@
 #include "widgets/pick_list.h"
 #include "console/screen.h"
+#include "platform/fmt.h"
 #include "settings/settings.h"
 #include "widgets/box.h"
 
