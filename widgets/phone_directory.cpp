@@ -112,8 +112,10 @@ void paint_entries(const Editor& e) {
 void put_markers(const Editor& e, int16_t entry, Column c, bool shown) {
     int16_t x = field_x(e.l, c), r = entry_row(e, entry);
     scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
-    scr_putc((int16_t)(x - 2), r, shown ? MARKER_LEFT : ' ');
-    scr_putc((int16_t)(x + FIELD_WIDTH + 1), r, shown ? MARKER_RIGHT : ' ');
+    uint8_t left = MARKER_LEFT, right = MARKER_RIGHT;
+    if (!shown) left = right = ' ';
+    scr_putc((int16_t)(x - 2), r, left);
+    scr_putc((int16_t)(x + FIELD_WIDTH + 1), r, right);
 }
 
 // Scrolls a short screen so that the marked entry is shown; true when the
