@@ -32,7 +32,8 @@ enum : uint16_t {
     ENVIRONMENT_MAX = 0x8000,  // DOS keeps an environment within 32 KB
 };
 
-uint16_t name_length(const char* name) { return (uint16_t)(strlen(name) + 1); }
+// Bytes of a name with its NUL, as DOS reads it.
+uint16_t name_size(const char* name) { return (uint16_t)(strlen(name) + 1); }
 
 // Record the error of a failed call; true when the call succeeded.
 bool succeeded(const Regs& r) {
@@ -44,7 +45,7 @@ bool succeeded(const Regs& r) {
 }
 
 int16_t call_with_name(Regs& r, const char* name) {
-    cpu_int_ptr(INT_DOS, r, NearBuffer{name, name_length(name), BUFFER_IN});
+    cpu_int_ptr(INT_DOS, r, NearBuffer{name, name_size(name), BUFFER_IN});
     return succeeded(r) ? 0 : -1;
 }
 
@@ -107,8 +108,8 @@ int16_t dos_delete(const char* name) {
 int16_t dos_rename(const char* from, const char* to) {
     Regs r{};
     r.ah = DOS_FN_RENAME;
-    cpu_int_ptr(INT_DOS, r, NearBuffer{from, name_length(from), BUFFER_IN},
-                NearBuffer{to, name_length(to), BUFFER_IN});
+    cpu_int_ptr(INT_DOS, r, NearBuffer{from, name_size(from), BUFFER_IN},
+                NearBuffer{to, name_size(to), BUFFER_IN});
     return succeeded(r) ? 0 : -1;
 }
 
