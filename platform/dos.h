@@ -63,6 +63,9 @@ uint16_t dos_command_tail(char* buffer, uint16_t size);
 // the child gets the memory it held (platform/dos/exec.cpp).
 enum : uint16_t { DOS_TAIL_MAX = 126 };
 int32_t dos_exec(const char* path, const char* tail);
+// The command tail as a parameter block points to it: a length byte, the
+// text cut to DOS_TAIL_MAX bytes, and a CR, into `out` (DOS_TAIL_MAX + 2 bytes).
+void dos_tail_bytes(uint8_t* out, const char* tail);
 
 // The value of environment variable `name` (upper case, as DOS keeps names)
 // into buffer, at most size - 1 bytes and a NUL; 1 when it is set, else 0.

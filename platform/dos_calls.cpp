@@ -164,6 +164,14 @@ uint16_t dos_command_tail(char* buffer, uint16_t size) {
     return length;
 }
 
+void dos_tail_bytes(uint8_t* out, const char* tail) {
+    uint16_t length = (uint16_t)strlen(tail);
+    if (length > DOS_TAIL_MAX) length = DOS_TAIL_MAX;
+    out[0] = (uint8_t)length;
+    memcpy(out + 1, tail, length);
+    out[1 + length] = '\r';
+}
+
 // The environment block: "NAME=value" strings, each ending in a NUL, and one
 // more NUL after the last.
 int16_t dos_env_value(const char* name, char* buffer, uint16_t size) {

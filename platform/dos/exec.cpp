@@ -133,11 +133,7 @@ void release_swap() {
 }  // namespace
 
 int32_t dos_exec(const char* path, const char* tail) {
-    uint16_t length = (uint16_t)strlen(tail);
-    if (length > DOS_TAIL_MAX) length = DOS_TAIL_MAX;
-    tail_bytes[0] = (uint8_t)length;
-    memcpy(tail_bytes + 1, tail, length);
-    tail_bytes[1 + length] = '\r';
+    dos_tail_bytes(tail_bytes, tail);
     uint16_t next = parse_name((uint16_t)(uintptr_t)(tail_bytes + 1), fcb1);
     parse_name(next, fcb2);
     params = ExecParams{0, near_addr(tail_bytes), near_addr(fcb1), near_addr(fcb2)};

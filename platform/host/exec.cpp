@@ -19,12 +19,7 @@ void poke16(uint16_t off, uint16_t value) {
 }  // namespace
 
 int32_t dos_exec(const char* path, const char* tail) {
-    uint16_t length = (uint16_t)strlen(tail);
-    if (length > DOS_TAIL_MAX) length = DOS_TAIL_MAX;
-    uint8_t* t = sim::at(sim::SEG_TRANSFER, TAIL_OFF);
-    t[0] = (uint8_t)length;
-    memcpy(t + 1, tail, length);
-    t[1 + length] = '\r';
+    dos_tail_bytes(sim::at(sim::SEG_TRANSFER, TAIL_OFF), tail);
     poke16(PARAMS_OFF + 0, 0);  // environment: a copy of ours
     poke16(PARAMS_OFF + 2, TAIL_OFF);
     poke16(PARAMS_OFF + 4, sim::SEG_TRANSFER);
