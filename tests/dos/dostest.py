@@ -23,11 +23,17 @@ import screens  # noqa: E402
 DOSRUN = os.path.join(HERE, "dosrun")
 
 
-def dos_build():
-    path = os.environ.get("DOSRUN_TOOLS")
-    if not path or not os.path.isdir(path):
-        raise RuntimeError("DOSRUN_TOOLS must name the DOS build's output folder")
+def env_path(name, what, folder=False):
+    """The path that the environment variable `name` gives (CTest sets it),
+    which must exist: a folder with folder=True. `what` says what it names."""
+    path = os.environ.get(name)
+    if not path or not (os.path.isdir if folder else os.path.exists)(path):
+        raise RuntimeError(f"{name} must name {what}")
     return path
+
+
+def dos_build():
+    return env_path("DOSRUN_TOOLS", "the DOS build's output folder", folder=True)
 
 
 @dataclass

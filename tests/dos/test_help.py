@@ -11,10 +11,7 @@ SHIPPED = "VSMODEM.HLP"
 
 
 def host_twin():
-    path = os.environ.get("HLPTEST_SCRIPT")
-    if not path or not os.path.exists(path):
-        raise RuntimeError("HLPTEST_SCRIPT must name the hlptest_script program")
-    return path
+    return dostest.env_path("HLPTEST_SCRIPT", "the hlptest_script program")
 
 
 def report(folder):
