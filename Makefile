@@ -62,7 +62,9 @@ dist: dos
 	@echo "$(DIST_ZIP): $$(stat -c %s $(DIST_ZIP)) bytes"
 
 # Every figure of bench/*.sh in one table, also written to build/bench.md.
+# The scripts run what the tests run (DOSBox, the fuzz targets, python3-unicorn).
 bench: host dos
+	@sh mk/deps.sh test
 	@sh mk/bench.sh build/bench.md
 
 test: host dos dist
