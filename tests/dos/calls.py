@@ -19,6 +19,8 @@ AUTO_ANSWER = "DOWN ENTER\n"
 MANUAL_ANSWER = "DOWN DOWN ENTER\n"
 PICK_DIRECTORY_ENTRY_1 = "UP UP ENTER ESC\n"  # the telephone row, the directory, leave on entry 1
 LEAVE = "ESC\n"
+# Dial, play, press a key after the game, and leave the launcher.
+DIAL_PLAY_AND_LEAVE = WELCOME + START_SESSION + DIAL + "ENTER\n" + LEAVE
 
 
 def config_text(settings=None, directory=()):
@@ -63,6 +65,13 @@ def session_folder(settings=None, directory=(), plan=None, game_folder=""):
         with open(os.path.join(folder, "VSIEGE.INI"), "w", newline="") as f:
             f.write(plan)
     return folder
+
+
+def no_carrier_folder(plan):
+    """A session folder whose call goes straight to the game: it dials a
+    loopback port nobody listens on, and "NO CARRIER" is its connect
+    response, so the modem's own answer counts as the connection."""
+    return session_folder(settings={"phone_number": "127.0.0.1:7999", "modem_connect": "NO CARRIER"}, plan=plan)
 
 
 def game_log(folder):
