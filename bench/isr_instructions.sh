@@ -6,7 +6,6 @@
 # links the same objects, only where the launcher is built without it.
 # Run from the repository root after `make host dos`. Always exits 0.
 cd "$(dirname "$0")/.." || exit 0
-sh mk/deps.sh test >/dev/null 2>&1
 out=build/dos
 bin=""
 for name in VSMODEM COMTEST; do
