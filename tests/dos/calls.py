@@ -76,12 +76,4 @@ def no_carrier_folder(plan):
 
 def game_log(folder):
     """The stand-in's VSIEGE.LOG as {key: value}, or None when the game did not run."""
-    path = dostest.find_file(folder, "VSIEGE.LOG")
-    if path is None:
-        return None
-    result = {}
-    with open(path, encoding="latin-1") as f:
-        for line in f.read().splitlines():
-            key, _, value = line.partition(" ")
-            result[key] = value
-    return result
+    return dostest.read_pairs(folder, "VSIEGE.LOG")

@@ -203,6 +203,16 @@ def find_file(folder, name):
     return None
 
 
+def read_pairs(folder, name):
+    """A file of "KEY VALUE" lines that a DOS program wrote in folder (`name`
+    in any letter case) as {key: value}, or None when it is not there."""
+    path = find_file(folder, name)
+    if path is None:
+        return None
+    with open(path, encoding="latin-1") as f:
+        return dict(line.partition(" ")[::2] for line in f.read().splitlines() if line.strip())
+
+
 def run_both(dos_folder, program, twin, host_folder, keys="", args=(), conf=None, **dos_options):
     """PROGRAM in DOSBox in dos_folder and its host twin in host_folder, side by side, with the
     same keys and arguments, and run_dos's own options; (dos run, host run). With `conf`,

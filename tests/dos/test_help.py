@@ -16,11 +16,7 @@ def host_twin():
 
 def report(folder):
     """HLPTEST.TXT as {key: int}."""
-    path = dostest.find_file(folder, "HLPTEST.TXT")
-    if path is None:
-        return {}
-    with open(path) as f:
-        return {k: int(v) for k, v in (line.split() for line in f if line.strip())}
+    return {k: int(v) for k, v in (dostest.read_pairs(folder, "HLPTEST.TXT") or {}).items()}
 
 
 def numbered_document(lines, width):
