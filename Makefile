@@ -6,6 +6,7 @@
 #   make dos    the DOS programs only (build/dos)
 #   make dist   the players' package, build/dist/VSMODEM.ZIP
 #   make bench  every figure the project measures, into build/bench.md
+#   make fuzz   the fuzz targets of the file readers, for FUZZ_SECONDS each
 #
 # Each target first installs the Debian packages it needs and lacks.
 
