@@ -38,7 +38,7 @@ run: host
 	@# vsmodem ends with status 1 on every path, a normal exit included.
 	@cd $(RUN_DIR) && { $(CURDIR)/build/host/vsmodem $(RUN_ARGS) || [ $$? -eq 1 ]; }
 
-# Files the launcher finds beside it; later steps add theirs.
+# Files the launcher finds beside it: its help file and the game.
 run-files: $(RUN_DIR)/vsmodem.hlp $(RUN_DIR)/vsiege.com
 
 # The help file, built from its readable source.
