@@ -6,6 +6,7 @@
 #   make dos    the DOS programs only (build/dos)
 #   make dist   the players' package, build/dist/VSMODEM.ZIP
 #   make bench  every figure the project measures, into build/bench.md
+#   make fuzz   the fuzz targets of the file readers, for FUZZ_SECONDS each
 #
 # Each target first installs the Debian packages it needs and lacks.
 
@@ -37,7 +38,7 @@ run: host
 	@# vsmodem ends with status 1 on every path, a normal exit included.
 	@cd $(RUN_DIR) && { $(CURDIR)/build/host/vsmodem $(RUN_ARGS) || [ $$? -eq 1 ]; }
 
-# Files the launcher finds beside it; later steps add theirs.
+# Files the launcher finds beside it: its help file and the game.
 run-files: $(RUN_DIR)/vsmodem.hlp $(RUN_DIR)/vsiege.com
 
 # The help file, built from its readable source.
@@ -62,7 +63,9 @@ dist: dos
 	@echo "$(DIST_ZIP): $$(stat -c %s $(DIST_ZIP)) bytes"
 
 # Every figure of bench/*.sh in one table, also written to build/bench.md.
+# The scripts run what the tests run (DOSBox, the fuzz targets, python3-unicorn).
 bench: host dos
+	@sh mk/deps.sh test
 	@sh mk/bench.sh build/bench.md
 
 test: host dos dist

@@ -7,7 +7,6 @@
 # pattern means bytes were lost. Run from the repository root after `make host dos`.
 # Always exits 0.
 cd "$(dirname "$0")/.." || exit 0
-sh mk/deps.sh test >/dev/null 2>&1
 TICKS=91
 if [ ! -f build/dos/COMTEST.COM ]; then
   echo "| DOSBox receive ratio, driver vs polling loop, 115200 bps | not measured: no build/dos/COMTEST.COM (make dos) | at least 0.98 |"

@@ -3,7 +3,7 @@
 # time, from its seeds in a fresh corpus, for FUZZ_BENCH_SECONDS (30 by
 # default), against the rate at which ten million inputs take an hour.
 # Builds the targets in build/fuzz as tests/fuzz/run.sh does (clang and
-# libFuzzer; make test installs them).
+# libFuzzer; make test and make bench install them).
 seconds=${FUZZ_BENCH_SECONDS:-30}
 out=$(pwd)/build/fuzz  # absolute: the targets change into a folder of their own
 if ! { cmake -S tests/fuzz -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug &&

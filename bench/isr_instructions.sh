@@ -2,11 +2,10 @@
 # Real-mode instructions the serial interrupt routine executes, from its
 # entry stub to its IRET, per received byte and per transmit-empty
 # interrupt: the linked routine of the DOS build, emulated (python3-unicorn).
-# The launcher's own binary is measured once it links the driver; until then
-# the driver's DOS test program, which links the same objects.
+# The launcher's own binary is measured; the driver's DOS test program, which
+# links the same objects, only where the launcher is built without it.
 # Run from the repository root after `make host dos`. Always exits 0.
 cd "$(dirname "$0")/.." || exit 0
-sh mk/deps.sh test >/dev/null 2>&1
 out=build/dos
 bin=""
 for name in VSMODEM COMTEST; do

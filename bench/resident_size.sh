@@ -31,11 +31,9 @@ sys.path.insert(0, sys.argv[1])
 import calls  # noqa: E402
 import dostest  # noqa: E402
 
-folder = calls.session_folder(settings={"phone_number": "127.0.0.1:7999", "modem_connect": "NO CARRIER"},
-                              plan=calls.plan_text())
+folder = calls.no_carrier_folder(calls.plan_text())
 try:
-    keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
-    run = dostest.run_machines(dostest.Machine(folder, "VSMODEM.COM", keys=keys,
+    run = dostest.run_machines(dostest.Machine(folder, "VSMODEM.COM", keys=calls.DIAL_PLAY_AND_LEAVE,
                                                serial="modem listenport:7998", timeout=60))[0]
     log = calls.game_log(folder)
     against = "DOSBox 0.74 (svga_s3), stand-in game VSIEGE.COM, target at most 40 KB"

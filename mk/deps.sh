@@ -7,7 +7,10 @@ case "$1" in
   host) pkgs="g++ cmake make libgtest-dev libncurses-dev libpng-dev mawk python3 zlib1g-dev console-setup-linux" ;;
   dos)  pkgs="g++ binutils nasm make mawk" ;;
   dist) pkgs="python3" ;;
-  test) pkgs="unzip dosbox iproute2 util-linux python3 clang libclang-rt-14-dev xvfb xdotool python3-unicorn" ;;
+  # DOSBox runs headless in a loopback-only namespace (unshare: util-linux; ip:
+  # iproute2); unzip reads the package back; clang and its libFuzzer build the
+  # fuzz targets; python3-unicorn emulates the serial interrupt for make bench.
+  test) pkgs="unzip dosbox iproute2 util-linux python3 clang libclang-rt-14-dev python3-unicorn" ;;
   *) echo "usage: $0 host|dos|dist|test" >&2; exit 2 ;;
 esac
 

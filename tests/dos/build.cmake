@@ -20,28 +20,24 @@ add_executable(key_script_tests ${CMAKE_CURRENT_LIST_DIR}/keyscript_test.cpp)
 target_link_libraries(key_script_tests PRIVATE key_script_host GTest::gtest GTest::gtest_main)
 gtest_discover_tests(key_script_tests DISCOVERY_MODE PRE_TEST)
 
-# End-to-end runs in DOSBox (each in a network namespace of its own, see dosrun).
+# End-to-end runs in DOSBox (each in a network namespace of its own, see dosrun):
+# the unittest module test_NAME as the test dos_NAME, given the DOS build, the
+# launcher's host twin and any further NAME=VALUE of ARGN in its environment.
+function(add_dos_test name timeout)
+  add_test(NAME dos_${name}
+           COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${name}
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/dos)
+  set(env "DOSRUN_TOOLS=${DOS_BUILD_DIR}" "VSMODEM_SCRIPT=$<TARGET_FILE:vsmodem_script>" ${ARGN}
+      "PYTHONDONTWRITEBYTECODE=1")
+  set_tests_properties(dos_${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
+endfunction()
+
 foreach(group harness vsmodem serial)
-  add_test(NAME dos_${group}
-           COMMAND ${Python3_EXECUTABLE} -m unittest -v test_${group}
-           WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  set_tests_properties(dos_${group} PROPERTIES
-    ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};VSMODEM_SCRIPT=$<TARGET_FILE:vsmodem_script>;PYTHONDONTWRITEBYTECODE=1"
-    TIMEOUT 120)
+  add_dos_test(${group} 120)
 endforeach()
 
 # Sessions over DOSBox's emulated modem, two machines calling each other.
-add_test(NAME dos_session
-         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_session
-         WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(dos_session PROPERTIES
-  ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};VSMODEM_SCRIPT=$<TARGET_FILE:vsmodem_script>;PYTHONDONTWRITEBYTECODE=1"
-  TIMEOUT 300)
+add_dos_test(session 300)
 
 # The players' package (make dist) installed and run in DOSBox as a player would.
-add_test(NAME dos_install
-         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_install
-         WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(dos_install PROPERTIES
-  ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};VSMODEM_SCRIPT=$<TARGET_FILE:vsmodem_script>;DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/VSMODEM.ZIP;PYTHONDONTWRITEBYTECODE=1"
-  TIMEOUT 240)
+add_dos_test(install 240 "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/VSMODEM.ZIP")

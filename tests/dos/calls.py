@@ -19,6 +19,8 @@ AUTO_ANSWER = "DOWN ENTER\n"
 MANUAL_ANSWER = "DOWN DOWN ENTER\n"
 PICK_DIRECTORY_ENTRY_1 = "UP UP ENTER ESC\n"  # the telephone row, the directory, leave on entry 1
 LEAVE = "ESC\n"
+# Dial, play, press a key after the game, and leave the launcher.
+DIAL_PLAY_AND_LEAVE = WELCOME + START_SESSION + DIAL + "ENTER\n" + LEAVE
 
 
 def config_text(settings=None, directory=()):
@@ -65,14 +67,13 @@ def session_folder(settings=None, directory=(), plan=None, game_folder=""):
     return folder
 
 
+def no_carrier_folder(plan):
+    """A session folder whose call goes straight to the game: it dials a
+    loopback port nobody listens on, and "NO CARRIER" is its connect
+    response, so the modem's own answer counts as the connection."""
+    return session_folder(settings={"phone_number": "127.0.0.1:7999", "modem_connect": "NO CARRIER"}, plan=plan)
+
+
 def game_log(folder):
     """The stand-in's VSIEGE.LOG as {key: value}, or None when the game did not run."""
-    path = dostest.find_file(folder, "VSIEGE.LOG")
-    if path is None:
-        return None
-    result = {}
-    with open(path, encoding="latin-1") as f:
-        for line in f.read().splitlines():
-            key, _, value = line.partition(" ")
-            result[key] = value
-    return result
+    return dostest.read_pairs(folder, "VSIEGE.LOG")

@@ -23,11 +23,17 @@ import screens  # noqa: E402
 DOSRUN = os.path.join(HERE, "dosrun")
 
 
-def dos_build():
-    path = os.environ.get("DOSRUN_TOOLS")
-    if not path or not os.path.isdir(path):
-        raise RuntimeError("DOSRUN_TOOLS must name the DOS build's output folder")
+def env_path(name, what, folder=False):
+    """The path that the environment variable `name` gives (CTest sets it),
+    which must exist: a folder with folder=True. `what` says what it names."""
+    path = os.environ.get(name)
+    if not path or not (os.path.isdir if folder else os.path.exists)(path):
+        raise RuntimeError(f"{name} must name {what}")
     return path
+
+
+def dos_build():
+    return env_path("DOSRUN_TOOLS", "the DOS build's output folder", folder=True)
 
 
 @dataclass
@@ -195,6 +201,16 @@ def find_file(folder, name):
         if n.lower() == name.lower():
             return os.path.join(folder, n)
     return None
+
+
+def read_pairs(folder, name):
+    """A file of "KEY VALUE" lines that a DOS program wrote in folder (`name`
+    in any letter case) as {key: value}, or None when it is not there."""
+    path = find_file(folder, name)
+    if path is None:
+        return None
+    with open(path, encoding="latin-1") as f:
+        return dict(line.partition(" ")[::2] for line in f.read().splitlines() if line.strip())
 
 
 def run_both(dos_folder, program, twin, host_folder, keys="", args=(), conf=None, **dos_options):

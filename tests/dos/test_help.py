@@ -11,19 +11,12 @@ SHIPPED = "VSMODEM.HLP"
 
 
 def host_twin():
-    path = os.environ.get("HLPTEST_SCRIPT")
-    if not path or not os.path.exists(path):
-        raise RuntimeError("HLPTEST_SCRIPT must name the hlptest_script program")
-    return path
+    return dostest.env_path("HLPTEST_SCRIPT", "the hlptest_script program")
 
 
 def report(folder):
     """HLPTEST.TXT as {key: int}."""
-    path = dostest.find_file(folder, "HLPTEST.TXT")
-    if path is None:
-        return {}
-    with open(path) as f:
-        return {k: int(v) for k, v in (line.split() for line in f if line.strip())}
+    return {k: int(v) for k, v in (dostest.read_pairs(folder, "HLPTEST.TXT") or {}).items()}
 
 
 def numbered_document(lines, width):

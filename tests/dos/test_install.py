@@ -35,10 +35,7 @@ LISTEN_PORT = 5000  # the listen port of the package's DOSBOX.CFG
 
 
 def dist_zip():
-    path = os.environ.get("DIST_ZIP")
-    if not path or not os.path.exists(path):
-        raise RuntimeError("DIST_ZIP must name the package that make dist built")
-    return path
+    return dostest.env_path("DIST_ZIP", "the package that make dist built")
 
 
 def unpack(folder):

@@ -16,11 +16,7 @@ COM1_VECTOR = 0x0C
 
 def read_report(folder):
     """COMTEST.TXT as {name: value}."""
-    path = dostest.find_file(folder, "COMTEST.TXT")
-    if not path:
-        return {}
-    with open(path, encoding="latin-1") as f:
-        return dict(line.rstrip("\r\n").partition(" ")[::2] for line in f if line.strip())
+    return dostest.read_pairs(folder, "COMTEST.TXT") or {}
 
 
 class SerialTest(unittest.TestCase):

@@ -134,9 +134,8 @@ class SwapTest(unittest.TestCase):
         folders, machines = {}, []
         for n, no_xms in enumerate((False, True)):
             folders[no_xms] = self.folder_for_swap()
-            keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
-            machines.append(Machine(folders[no_xms], "VSMODEM.COM", keys=keys, serial=modem(7007 + n),
-                                    vectors=True, timeout=60, no_xms=no_xms))
+            machines.append(Machine(folders[no_xms], "VSMODEM.COM", keys=calls.DIAL_PLAY_AND_LEAVE,
+                                    serial=modem(7007 + n), vectors=True, timeout=60, no_xms=no_xms))
         runs = dict(zip((False, True), dostest.run_machines(*machines)))
         held = {}
         for no_xms, run in runs.items():
@@ -158,15 +157,13 @@ class SwapTest(unittest.TestCase):
         self.assertEqual(held.get(True, 0) - held.get(False, 0), paragraphs - swap_start // 16, held)
 
     def folder_for_swap(self):
-        f = calls.session_folder(settings={"phone_number": "127.0.0.1:7999", "modem_connect": "NO CARRIER"},
-                                 plan=calls.plan_text(guards=True))
+        f = calls.no_carrier_folder(calls.plan_text(guards=True))
         self.addCleanup(shutil.rmtree, f, True)
         return f
 
     def test_a_game_that_stays_resident_above_the_launcher_ends_it_with_a_message(self):
         # The session goes on to the game on the modem's own NO CARRIER.
-        folder = calls.session_folder(settings={"phone_number": "127.0.0.1:7999", "modem_connect": "NO CARRIER"},
-                                      plan=calls.plan_text(resident=True))
+        folder = calls.no_carrier_folder(calls.plan_text(resident=True))
         try:
             keys = calls.WELCOME + calls.START_SESSION + calls.DIAL
             run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, serial=modem(7006), timeout=60))[0]

@@ -50,10 +50,7 @@ def config_with(values):
 
 
 def host_twin():
-    path = os.environ.get("VSMODEM_SCRIPT")
-    if not path or not os.path.exists(path):
-        raise RuntimeError("VSMODEM_SCRIPT must name the vsmodem_script program")
-    return path
+    return dostest.env_path("VSMODEM_SCRIPT", "the vsmodem_script program")
 
 
 class VsmodemTest(unittest.TestCase):
