@@ -13,7 +13,7 @@ DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 -ffreestanding -fno-exceptions
     -ffunction-sections -fdata-sections \
     -Wall -Wextra -Werror=return-type \
     -I. -Iplatform/dos/include
-DOS_NASM := nasm -f elf32
+DOS_NASM := nasm -f elf32 -I platform/dos/
 DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib --emit-relocs
 
 DOS_PLATFORM_SRC := $(wildcard platform/*.cpp) $(wildcard platform/dos/*.cpp)
@@ -35,6 +35,9 @@ $(DOS_OBJ)/%.o: %.cpp
 $(DOS_OBJ)/%.o: %.asm
 	@mkdir -p $(dir $@)
 	$(DOS_NASM) $< -o $@
+# The platform's assembly shares its include files (nasm's own dependency
+# output leaves out files found through -I).
+$(call dos_obj,$(DOS_PLATFORM_ASM)): $(wildcard platform/dos/*.inc)
 
 # Link an ELF image (so that unused sections can be dropped), keep its map
 # beside it, check that the code kept in memory while a child program runs

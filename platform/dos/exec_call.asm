@@ -21,6 +21,7 @@
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
 
 bits 16
+%include "c_frame.inc"
 ; All of this stays in memory while the child runs (platform/dos/com.ld).
 section .text.resident progbits alloc exec
 
@@ -36,18 +37,11 @@ EXEC_STACK  equ 512
 
 global dos_exec_call
 dos_exec_call:
-        push    ebp
-        push    ebx
-        push    esi
-        push    edi
-        push    ds
-        push    es
-        push    fs
-        push    gs
+        C_FRAME_ENTER
         ; arguments after 4 dwords, 4 words and the 32-bit return address
-        mov     dx, [esp + 24 + 4]
-        mov     bx, [esp + 24 + 8]
-        mov     si, [esp + 24 + 12]
+        mov     dx, [esp + C_FRAME_SAVED + 4]
+        mov     bx, [esp + C_FRAME_SAVED + 8]
+        mov     si, [esp + C_FRAME_SAVED + 12]
         mov     [cs:swap], si
         mov     ax, ds
         mov     es, ax
@@ -133,15 +127,7 @@ dos_exec_call:
 .done:
         cld
         mov     eax, [cs:result]
-        pop     gs
-        pop     fs
-        pop     es
-        pop     ds
-        pop     edi
-        pop     esi
-        pop     ebx
-        pop     ebp
-        o32 ret
+        C_FRAME_RETURN
 
 .lost:
         mov     si, [cs:swap]

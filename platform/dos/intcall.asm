@@ -7,6 +7,7 @@
 ; fetch the changed byte.
 
 bits 16
+%include "c_frame.inc"
 section .text
 
 ; Offsets of the fields of struct Regs (platform/cpu.h).
@@ -23,20 +24,13 @@ R_FLAGS equ 18
 
 global dos_intcall
 dos_intcall:
-        push    ebp
-        push    ebx
-        push    esi
-        push    edi
-        push    ds
-        push    es
-        push    fs
-        push    gs
-        ; arguments: 8 saved words/dwords = 4*4 + 4*2 = 24 bytes, then the return address
-        mov     eax, [esp + 24 + 8]
+        C_FRAME_ENTER
+        ; the arguments lie above the saved registers and the return address
+        mov     eax, [esp + C_FRAME_SAVED + 8]
         mov     [cs:.vector], al
         jmp     short .patched
 .patched:
-        mov     bx, [esp + 24 + 4]
+        mov     bx, [esp + C_FRAME_SAVED + 4]
         push    bx                      ; keep the block's address for the way back
         mov     ax, [bx + R_AX]
         mov     cx, [bx + R_CX]
@@ -68,12 +62,4 @@ dos_intcall:
         pop     word [bx + R_DS]
         pop     word [bx + R_FLAGS]
         add     sp, 2
-        pop     gs
-        pop     fs
-        pop     es
-        pop     ds
-        pop     edi
-        pop     esi
-        pop     ebx
-        pop     ebp
-        o32 ret
+        C_FRAME_RETURN
