@@ -84,10 +84,6 @@ const char* skip_word(const char* p) {
     return p;
 }
 
-// Elapsed ticks since start; the clock is monotonic, and unsigned
-// arithmetic keeps the difference right across a wrap of its 32 bits.
-uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
-
 // Break, then DTR, RTS and OUT2 dropped: the modem hangs up.
 void hang_up_open_channel() {
     com_break();

@@ -32,7 +32,7 @@ uint8_t irq_bit() { return (uint8_t)(1u << com_irq[active_channel - 1]); }
 
 // True once `limit` ticks have passed since `start` (a negative difference
 // has not passed).
-bool passed(uint32_t start, int32_t limit) { return (int32_t)(ticks_now() - start) > limit; }
+bool passed(uint32_t start, int32_t limit) { return (int32_t)ticks_since(start) > limit; }
 
 // Replace LCR with (LCR AND keep) OR set, with interrupts disabled.
 void lcr_update(uint8_t keep, uint8_t set) {

@@ -83,7 +83,7 @@ int16_t com_putc(int16_t byte) {
         if (tx_count != COM_RING_SIZE) break;
         cpu_sti();  // only com_isr can free a slot
         while (tx_count == COM_RING_SIZE) {
-            if ((int32_t)(ticks_now() - start) > TX_WAIT_TICKS) return 0;
+            if ((int32_t)ticks_since(start) > TX_WAIT_TICKS) return 0;
         }
         cpu_cli();
     }

@@ -87,6 +87,9 @@ extern volatile uint16_t tx_priority;  // flow-control byte to send ahead of the
 
 // The BIOS tick count, made monotonic: it goes on counting across midnight.
 uint32_t ticks_now();
+// Ticks since `start`, an earlier ticks_now(); unsigned arithmetic keeps the
+// difference right across a wrap of the count's 32 bits.
+inline uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
 
 // Set channel's I/O base and IRQ; ignored unless channel is 1..4, base
 // 100h..400h and irq 2..7.
