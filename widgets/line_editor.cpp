@@ -14,15 +14,41 @@ enum : int16_t {
     PRINTABLE_LAST = 126,
 };
 
+enum : uint8_t {
+    MORE_BEFORE = 17,  // left of the field: text hidden to the left
+    MORE_AFTER = 16,   // right of the field: text hidden to the right
+    BLANK = ' ',
+};
+
 const char EDIT_PROMPT[] = " press ENTER when done ";
 
-// The field: blanks in white on blue, the text from its first cell as far as
-// the field goes, and the visible cursor at pos.
-void draw_field(int16_t x, int16_t y, int16_t width, const char* text, int16_t pos) {
+// The first character the field shows. A text that fits starts at the
+// field's first cell. A longer one (a value read from the configuration
+// file) scrolls: the character under the cursor, which Del removes, and the
+// one before it, which Backspace removes, are always shown; at the end of the
+// text the cursor stands on the cell after the field, as in a full field.
+int16_t first_shown(int16_t first, int16_t pos, int16_t length, int16_t width) {
+    if (length <= width) return 0;
+    int16_t low = (int16_t)(pos > 0 ? pos - 1 : 0);
+    if (first > low) first = low;
+    int16_t high = (int16_t)(pos < length ? pos - width + 1 : pos - width);
+    if (first < high) first = high;
+    if (first > length - width) first = (int16_t)(length - width);
+    return first;
+}
+
+// The field: blanks in white on blue, the text from `first` on as far as the
+// field goes, an arrow in the box beside each end of the field where text is
+// hidden that way, and the visible cursor at pos.
+void draw_field(int16_t x, int16_t y, int16_t width, const char* text, int16_t length, int16_t first,
+                int16_t pos) {
+    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_putc((int16_t)(x - 1), y, first > 0 ? MORE_BEFORE : BLANK);
+    scr_putc((int16_t)(x + width), y, first + width < length ? MORE_AFTER : BLANK);
     scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
     scr_fill(x, y, width, 1);
-    for (int16_t k = 0; k < width && text[k]; ++k) scr_putc((int16_t)(x + k), y, (uint8_t)text[k]);
-    scr_gotoxy((int16_t)(x + pos), y);
+    for (int16_t k = 0; k < width && first + k < length; ++k) scr_putc((int16_t)(x + k), y, (uint8_t)text[first + k]);
+    scr_gotoxy((int16_t)(x + pos - first), y);
 }
 
 }  // namespace
@@ -40,10 +66,12 @@ void edit_line(const char* title, char* text, int16_t width) {
     scr_center(top, title);
     scr_center((int16_t)(top + EDIT_BOX_HEIGHT - 1), EDIT_PROMPT);
     int16_t field = (int16_t)(w / 2 - width / 2);
+    int16_t first = 0;
 
     for (;;) {
-        draw_field(field, (int16_t)(h / 2), width, text, pos);
         int16_t length = text_length(text);
+        first = first_shown(first, pos, length, width);
+        draw_field(field, (int16_t)(h / 2), width, text, length, first, pos);
         KeyCode key = kbd_getkey();
         if (key == KEY_ESC) {
             copy_text(text, original, EDIT_COPY_SIZE - 1);
@@ -54,7 +82,7 @@ void edit_line(const char* title, char* text, int16_t width) {
             if (pos > 0) --pos;
             else scr_beep();
         } else if (key == KEY_RIGHT) {
-            if (pos < width && pos < length) ++pos;
+            if (pos < length) ++pos;  // also past the field in a longer text
             else scr_beep();
         } else if (key >= PRINTABLE_FIRST && key <= PRINTABLE_LAST) {
             if (length < width && pos < width) {

@@ -11,6 +11,8 @@ enum : int16_t { EDIT_COPY_SIZE = 128 };  // the text kept for ESC: 127 characte
 // Edit `text` (a buffer of at least width + 1 bytes) in a field of `width`
 // cells under `title`. Enter keeps the edits, ESC gives back the text as it
 // was. Typing inserts; the text never grows beyond `width` characters. A text
-// that is already longer on entry is kept whole, shown as far as the field
-// goes, and can be shortened.
+// that is already longer on entry is kept whole and can be shortened: the
+// field scrolls to show the cursor and the characters it acts on, with an
+// arrow beside the field where more text is hidden. Nothing is drawn outside
+// the box.
 void edit_line(const char* title, char* text, int16_t width);

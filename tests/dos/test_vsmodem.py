@@ -194,5 +194,34 @@ class VsmodemTest(unittest.TestCase):
         dostest.assert_same_screens(self, dos, host)
         self.assert_same_exit_image(dos, host)
 
+    def test_an_over_long_modem_text_is_shown_whole_and_its_last_character_deleted(self):
+        # A modem text of 42 characters from the file, in the editor's field
+        # of 40: Right 41 times puts the cursor on its last character, which
+        # the field shows, and Del removes it.
+        long_init = "ATS0=0 Q0 V1 &D2 &K3 X4 M1 L2 E1 &C1 S7=6X"
+        self.assertEqual(len(long_init), 42)
+        for folder in (self.dos_folder, self.host_folder):
+            self.write(folder, "VSMODEM.CFG", config_with({"modem_init": long_init}))
+        keys = "ENTER ENTER " + "RIGHT " * 41 + "DEL ENTER ESC"
+        dos, host = self.run_both(keys)
+        self.assertEqual(dos.status, 1, dos.output)
+        self.assertEqual(dos.keys_typed, dos.keys_total, dos.output)
+        dostest.assert_same_screens(self, dos, host)
+        opened, at_end, deleted = dos.captures[2], dos.captures[2 + 41], dos.captures[2 + 42]
+        self.assertEqual(opened.row_text(12)[20:60], long_init[:40])
+        self.assertEqual(opened.row_text(12)[60], "\u25ba", "an arrow: more text to the right")
+        self.assertEqual(at_end.row_text(12)[20:60], long_init[2:])
+        self.assertEqual((at_end.cursor_column, at_end.cursor_row), (59, 12))
+        self.assertEqual(at_end.row_text(12)[19], "\u25c4", "an arrow: more text to the left")
+        self.assertEqual(deleted.row_text(12)[20:60], long_init[1:41])
+        self.assertEqual((deleted.cursor_column, deleted.cursor_row), (60, 12))
+        for capture in (opened, at_end, deleted):  # the box's own colours beside the field, nothing outside
+            attrs = capture.row_attrs(12)
+            self.assertEqual(set(attrs[15:20]) | set(attrs[60:65]), {0x70})
+            self.assertEqual((attrs[14], attrs[65]), (0x1F, 0x00))
+        for folder in (self.dos_folder, self.host_folder):
+            self.assertEqual(self.read_config(folder), config_with({"modem_init": long_init[:41]}))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -7,15 +7,21 @@
 
 namespace {
 
+enum : uint8_t { MORE_BEFORE_ARROW = 17, MORE_AFTER_ARROW = 16 };  // the arrows beside the field
+
 class LineEditorTest : public WidgetTest {
 protected:
     // Edits `before` in a buffer one byte larger than `capacity` characters,
     // with guard bytes after it; returns the text left in the buffer.
     std::string edit(const std::string& before, int16_t width, std::initializer_list<int16_t> codes,
                      int capacity = 42) {
+        return edit(before, width, std::vector<int16_t>(codes), capacity);
+    }
+    std::string edit(const std::string& before, int16_t width, const std::vector<int16_t>& codes,
+                     int capacity = 42) {
         std::vector<char> buffer((size_t)capacity + 1 + 8, '#');
         memcpy(buffer.data(), before.c_str(), before.size() + 1);
-        keys(codes);
+        for (int16_t k : codes) keys({k});
         edit_line(" Modem dial command ", buffer.data(), width);
         for (size_t k = (size_t)capacity + 1; k < buffer.size(); ++k)
             EXPECT_EQ('#', buffer[k]) << "written past the buffer";
@@ -100,29 +106,65 @@ TEST_F(LineEditorTest, EscGivesBackTheTextAsItWas) {
     EXPECT_EQ("YATDT", edit("ATDT", 40, {'Y', KEY_ENTER})) << "Enter keeps the edits";
 }
 
-// A value read from the configuration file may be longer than the field.
-TEST_F(LineEditorTest, OverLongTextIsKeptShownAsFarAsTheFieldAndCanBeShortened) {
-    std::string long_text(42, 'a');
-    long_text[39] = 'b';
-    long_text[40] = 'c';
-    EXPECT_EQ(long_text, edit(long_text, 40, {'x', KEY_ENTER}));
-    EXPECT_EQ(1, sim::bell_count) << "typing into it beeps";
-    const ScreenShot& s = screens[0];
-    EXPECT_EQ(long_text.substr(0, 40), s.row(12).substr(20, 40));
-    EXPECT_EQ(GREY, s.attr(60, 12)) << "nothing written past the field";
-    EXPECT_EQ(' ', s.ch(60, 12));
-
-    // Right reaches the end of the field, Del takes what lies beyond it,
-    // and then the text is short enough to type into again.
+// A value read from the configuration file may be longer than the field (a
+// modem text of 42 characters in a field of 40): the field scrolls so that
+// the cursor and the characters it acts on are shown, with an arrow beside
+// the field where text is hidden, and nothing lands outside the box.
+TEST_F(LineEditorTest, OverLongTextScrollsSoThatEveryCharacterIsShownAndReachable) {
+    std::string long_text;
+    for (int k = 0; k < 42; ++k) long_text += (char)('A' + k % 26);  // ...XYZAB...OP
+    std::vector<int16_t> script(41, KEY_RIGHT);
+    script.insert(script.end(), {KEY_DEL, KEY_RIGHT, KEY_ENTER});
     start_screen();
-    std::vector<int16_t> script(40, KEY_RIGHT);
-    script.insert(script.end(), {KEY_RIGHT, KEY_DEL, KEY_DEL, KEY_BACKSPACE, 'z', KEY_ENTER});
-    for (int16_t k : script) keys({k});
-    std::vector<char> buffer(43, 0);
-    strcpy(buffer.data(), long_text.c_str());
-    edit_line(" t ", buffer.data(), 40);
-    EXPECT_EQ(std::string(39, 'a') + "z", buffer.data());
-    EXPECT_EQ(1, sim::bell_count) << "only the Right past the field's end";
+    EXPECT_EQ(long_text.substr(0, 41), edit(long_text, 40, script));
+    EXPECT_EQ(1, sim::bell_count) << "only the Right at the end of the text";
+
+    ASSERT_EQ(44u, screens.size());  // one a key
+    struct Case {
+        size_t screen;    // 0 as opened, k after k Rights, 42 after Del
+        size_t first;     // the first character in the field
+        int cursor;       // the cursor's column
+        uint8_t before;   // the box's cells beside the field
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {0, 0, 20, ' ', MORE_AFTER_ARROW},
+        {39, 0, 59, ' ', MORE_AFTER_ARROW},
+        {40, 1, 59, MORE_BEFORE_ARROW, MORE_AFTER_ARROW},
+        {41, 2, 59, MORE_BEFORE_ARROW, ' '},  // the last character under the cursor
+        {42, 1, 60, MORE_BEFORE_ARROW, ' '},  // it is gone; the cursor after the text
+    };
+    for (const Case& c : cases) {
+        const ScreenShot& s = screens[c.screen];
+        std::string text = c.screen == 42 ? long_text.substr(0, 41) : long_text;
+        EXPECT_EQ(text.substr(c.first, 40), s.row(12).substr(20, 40)) << "screen " << c.screen;
+        EXPECT_TRUE(area_is(s, 20, 12, 59, 12, BLUE)) << "screen " << c.screen;
+        EXPECT_EQ(c.cursor, s.cursor_column) << "screen " << c.screen;
+        EXPECT_EQ(c.before, s.ch(19, 12)) << "screen " << c.screen;
+        EXPECT_EQ(c.after, s.ch(60, 12)) << "screen " << c.screen;
+        EXPECT_TRUE(area_is(s, 15, 12, 19, 12, GREY)) << "screen " << c.screen;
+        EXPECT_TRUE(area_is(s, 60, 12, 64, 12, GREY)) << "screen " << c.screen;
+        EXPECT_EQ(BLUE, s.attr(14, 12)) << "nothing left of the box";
+        EXPECT_EQ(SHADOW, s.attr(65, 12)) << "nothing right of the box";
+    }
+
+    // Back from the end: Left scrolls the field one character early, so that
+    // the character Backspace removes is shown; typing into the longer text
+    // beeps.
+    std::vector<int16_t> back(42, KEY_RIGHT);
+    back.insert(back.end(), 40, KEY_LEFT);
+    back.insert(back.end(), {'x', KEY_BACKSPACE, KEY_ENTER});
+    start_screen();
+    EXPECT_EQ(long_text.substr(0, 1) + long_text.substr(2), edit(long_text, 40, back));
+    EXPECT_EQ(1, sim::bell_count) << "the x";
+    const ScreenShot& end = screens[42];
+    EXPECT_EQ(long_text.substr(2, 40), end.row(12).substr(20, 40));
+    EXPECT_EQ(60, end.cursor_column) << "after the text, as in a full field";
+    const ScreenShot& near_start = screens[82];  // pos 2
+    EXPECT_EQ(long_text.substr(1, 40), near_start.row(12).substr(20, 40));
+    EXPECT_EQ(21, near_start.cursor_column);
+    EXPECT_EQ(MORE_BEFORE_ARROW, near_start.ch(19, 12));
+    EXPECT_EQ(MORE_AFTER_ARROW, near_start.ch(60, 12));
 }
 
 TEST_F(LineEditorTest, FitsTheSmallestScreen) {
