@@ -4,7 +4,7 @@
 #   make test   both targets and every test, the DOSBox runs included
 #   make host   the host build only (build/host)
 #   make dos    the DOS programs only (build/dos)
-#   make dist   the players' package, build/dist/VSMODEM.ZIP
+#   make dist   the players' package, build/dist/VSMOD105.ZIP (named after the version)
 #   make bench  every figure the project measures, into build/bench.md
 #   make fuzz   the fuzz targets of the file readers, for FUZZ_SECONDS each
 #
@@ -53,13 +53,20 @@ $(RUN_DIR)/vsiege.com:
 	@echo "stand-in for the game in the host run (tools/vsiege/standin.h)" > $@
 
 # The players' package: the programs, the help file and the texts of
-# docs/dist, checked and zipped with fixed dates in a fixed order.
-DIST_ZIP := build/dist/VSMODEM.ZIP
+# docs/dist, checked and zipped with fixed dates in a fixed order. Its name
+# carries the launcher's version, read from the title it shows
+# (mk/version.sh): VSMOD105.ZIP for 1.05.
+VERSION := $(shell sh mk/version.sh)
+ifeq ($(VERSION),)
+$(error mk/version.sh found no version)
+endif
+DIST_ZIP := build/dist/$(shell sh mk/version.sh zip)
 DIST_FILES := $(DOS_OUT)/VSMODEM.COM $(DOS_OUT)/VSMODEM.HLP $(DOS_OUT)/SVGAPROB.COM \
     docs/dist/README.TXT docs/dist/FILE_ID.DIZ docs/dist/DOSBOX.CFG
 dist: dos
 	@sh mk/deps.sh dist
-	@python3 mk/dist.py $(DIST_ZIP) $(DIST_FILES)
+	@rm -f build/dist/*.ZIP
+	@python3 mk/dist.py --version $(VERSION) $(DIST_ZIP) $(DIST_FILES)
 	@echo "$(DIST_ZIP): $$(stat -c %s $(DIST_ZIP)) bytes"
 
 # Every figure of bench/*.sh in one table, also written to build/bench.md.

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Build the players' package: a ZIP of DOS files, the same bytes every time.
 
-    mk/dist.py OUT.ZIP FILE...      check the files and write the archive
-    mk/dist.py --check FILE...      only check them
+    mk/dist.py [--version V] OUT.ZIP FILE...   check the files and write the archive
+    mk/dist.py --check FILE...                 only check them
+
+With --version (the launcher's, such as 1.05, from mk/version.sh) the
+members' time of day is the version: 01:05; without it, midnight.
 
 Every file goes into the archive under its own name, which must be a DOS 8.3
 name in capitals, with no folder. The text files (.TXT, .DIZ, .CFG) are
@@ -22,8 +25,9 @@ import sys
 import tempfile
 import zipfile
 
-# 1 December 2026, 01:05: the time of day is the launcher's version, 1.05.
-STAMP = (2026, 12, 1, 1, 5, 0)
+# 1 December 2026; the time of day is the version (stamp()).
+STAMP_DATE = (2026, 12, 1)
+VERSION = re.compile(r"([0-9]{1,2})\.([0-9]{2})")
 DOS_ARCHIVE_BIT = 0x20
 ZIP_TEXT_FILE = 0x01  # internal attribute: unzip programs may convert line ends
 MADE_BY_DOS = 0
@@ -78,13 +82,21 @@ def check(paths):
     return faults
 
 
-def write_zip(out, paths):
+def stamp(version):
+    """The members' date and time: STAMP_DATE, at the version's hour and minute."""
+    if version is None:
+        return STAMP_DATE + (0, 0, 0)
+    hour, minute = VERSION.fullmatch(version).groups()
+    return STAMP_DATE + (int(hour), int(minute), 0)
+
+
+def write_zip(out, paths, version=None):
     os.makedirs(os.path.dirname(out) or ".", exist_ok=True)
     fd, temporary = tempfile.mkstemp(dir=os.path.dirname(out) or ".", suffix=".tmp")
     try:
         with os.fdopen(fd, "wb") as f, zipfile.ZipFile(f, "w") as archive:
             for path in paths:
-                info = zipfile.ZipInfo(os.path.basename(path), date_time=STAMP)
+                info = zipfile.ZipInfo(os.path.basename(path), date_time=stamp(version))
                 info.compress_type = zipfile.ZIP_DEFLATED
                 info.create_system = MADE_BY_DOS
                 info.create_version = ZIP_VERSION
@@ -105,6 +117,15 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
+    version = None
+    if argv[0] == "--version":
+        version, argv = argv[1], argv[2:]
+        if not VERSION.fullmatch(version):
+            print(f"{version} is not a version such as 1.05", file=sys.stderr)
+            return 2
+    if len(argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
     only_check = argv[0] == "--check"
     paths = argv[1:]
     faults = check(paths)
@@ -113,7 +134,7 @@ def main(argv):
     if faults:
         return 1
     if not only_check:
-        write_zip(argv[0], paths)
+        write_zip(argv[0], paths, version)
     return 0
 
 

@@ -6,6 +6,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 sys.dont_write_bytecode = True
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -59,6 +60,21 @@ class DistTest(unittest.TestCase):
                 os.remove(path)
                 if os.path.exists(out):
                     os.remove(out)
+
+    def test_the_version_dates_the_members(self):
+        path = self.write("README.TXT", b"A line\r\n")
+        out = os.path.join(self.folder, "OUT.ZIP")
+        for version, time, status in (("1.05", (1, 5), 0), ("12.34", (12, 34), 0), (None, (0, 0), 0),
+                                      ("1.5", None, 2), ("v1.05", None, 2)):
+            with self.subTest(version=version):
+                p = self.dist(*(["--version", version] if version else []), out, path)
+                self.assertEqual(p.returncode, status, p.stderr)
+                if time:
+                    with zipfile.ZipFile(out) as archive:
+                        self.assertEqual(archive.infolist()[0].date_time, (2026, 12, 1) + time + (0,))
+                    os.remove(out)
+                else:
+                    self.assertFalse(os.path.exists(out))
 
 
 if __name__ == "__main__":

@@ -39,5 +39,9 @@ endforeach()
 # Sessions over DOSBox's emulated modem, two machines calling each other.
 add_dos_test(session 300)
 
-# The players' package (make dist) installed and run in DOSBox as a player would.
-add_dos_test(install 240 "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/VSMODEM.ZIP")
+# The players' package (make dist) installed and run in DOSBox as a player would;
+# its name carries the launcher's version (mk/version.sh).
+execute_process(COMMAND sh ${CMAKE_SOURCE_DIR}/mk/version.sh zip OUTPUT_VARIABLE DIST_ZIP_NAME
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/app.cpp)
+add_dos_test(install 240 "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/${DIST_ZIP_NAME}")

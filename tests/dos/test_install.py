@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 import calls
 import dostest
@@ -18,7 +19,8 @@ from test_vsmodem import DEFAULT_CONFIG, host_twin
 
 PACKAGE = ["VSMODEM.COM", "VSMODEM.HLP", "SVGAPROB.COM", "README.TXT", "FILE_ID.DIZ", "DOSBOX.CFG"]
 GAME = "VSIEGE.COM"
-DIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "mk", "dist.py")
+MK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "mk")
+DIST = os.path.join(MK, "dist.py")
 
 # Past the welcome screen, the help and back, the COM speed from 9600 to
 # 19200 through its list, and out with ESC.
@@ -38,6 +40,12 @@ def dist_zip():
     return dostest.env_path("DIST_ZIP", "the package that make dist built")
 
 
+def version():
+    """The launcher's version, as make dist names and dates the package."""
+    return subprocess.run(["sh", os.path.join(MK, "version.sh")], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
 def unpack(folder):
     subprocess.run(["unzip", "-q", dist_zip(), "-d", folder], check=True)
 
@@ -54,6 +62,11 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(listing.stdout.split(), PACKAGE)
         check = subprocess.run(["unzip", "-tq", dist_zip()], capture_output=True, text=True)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        # Named and dated after the version: VSMOD105.ZIP, every member at 01:05.
+        major, minor = version().split(".")
+        self.assertEqual(os.path.basename(dist_zip()), f"VSMOD{major}{minor}.ZIP")
+        with zipfile.ZipFile(dist_zip()) as archive:
+            self.assertEqual({info.date_time[3:5] for info in archive.infolist()}, {(int(major), int(minor))})
 
     def test_same_contents_give_the_same_bytes_whatever_the_files_dates(self):
         unpack(self.folder)
@@ -61,7 +74,8 @@ class PackageTest(unittest.TestCase):
         for k, path in enumerate(paths):  # other dates than the package's
             os.utime(path, (1_000_000_000 + k, 1_000_000_000 + k))
         again = os.path.join(self.folder, "AGAIN.ZIP")
-        p = subprocess.run([sys.executable, DIST, again] + paths, capture_output=True, text=True)
+        p = subprocess.run([sys.executable, DIST, "--version", version(), again] + paths, capture_output=True,
+                           text=True)
         self.assertEqual(p.returncode, 0, p.stderr)
         with open(dist_zip(), "rb") as a, open(again, "rb") as b:
             self.assertEqual(a.read(), b.read())
