@@ -114,11 +114,8 @@ def write_zip(out, paths, version=None):
 
 
 def main(argv):
-    if len(argv) < 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
     version = None
-    if argv[0] == "--version":
+    if argv[:1] == ["--version"] and len(argv) > 1:
         version, argv = argv[1], argv[2:]
         if not VERSION.fullmatch(version):
             print(f"{version} is not a version such as 1.05", file=sys.stderr)
