@@ -51,7 +51,6 @@ constexpr int MAX_HANDLES = 20;
 constexpr uint16_t SEG_PSP = 0x1100;
 constexpr uint16_t SEG_ENVIRONMENT = 0x1110;  // just after the PSP, below the arena
 constexpr uint16_t ENVIRONMENT_SIZE = 0x0F00;
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 
 struct OpenFile {
     int fd = -1;
@@ -187,7 +186,7 @@ void get_or_set_attributes(Regs& r) {
     if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return fail(r, ERR_FILE_NOT_FOUND);
-    if (r.al == 0x00) {
+    if (r.al == DOS_ATTRIBUTES_GET) {
         uint16_t attributes = S_ISDIR(st.st_mode) ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
         if (read_only(st)) attributes |= DOS_ATTR_READ_ONLY;
         r.cx = attributes;
@@ -271,30 +270,30 @@ void memory_write(Regs& r, MemoryFile& file, MemoryHandle& handle) {
 // Close, read, write and commit on a handle of a file in memory.
 void memory_handle_call(Regs& r) {
     bool open = r.bx < MAX_HANDLES && memory_handles[r.bx].open;
-    if (r.ah == 0x3E && open) {
+    if (r.ah == DOS_FN_CLOSE && open) {
         memory_handles[r.bx] = MemoryHandle{};
         return ok(r);
     }
     MemoryFile* file = memory_file_of(r.bx);
     if (!file) return fail(r, ERR_BAD_HANDLE);
-    if (r.ah == 0x3F) return memory_read(r, *file, memory_handles[r.bx]);
-    if (r.ah == 0x40) return memory_write(r, *file, memory_handles[r.bx]);
+    if (r.ah == DOS_FN_READ) return memory_read(r, *file, memory_handles[r.bx]);
+    if (r.ah == DOS_FN_WRITE) return memory_write(r, *file, memory_handles[r.bx]);
     ok(r);  // commit: nothing is held back
 }
 
 // Delete, attributes and rename of a file in memory, by name.
 void memory_name_call(Regs& r) {
     std::string name = memory_name(r.ds, r.dx);
-    std::string to = r.ah == 0x56 ? memory_name(r.es, r.di) : "";
+    std::string to = r.ah == DOS_FN_RENAME ? memory_name(r.es, r.di) : "";
     if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
     auto it = memory_files.find(name);
     if (it == memory_files.end()) return fail(r, ERR_FILE_NOT_FOUND);
     MemoryFile& file = it->second;
-    if (r.ah == 0x41) {
+    if (r.ah == DOS_FN_DELETE) {
         if (file.read_only) return fail(r, ERR_ACCESS_DENIED);
         memory_files.erase(it);
-    } else if (r.ah == 0x43) {
-        if (r.al == 0x00) r.cx = DOS_ATTR_ARCHIVE | (file.read_only ? DOS_ATTR_READ_ONLY : 0);
+    } else if (r.ah == DOS_FN_ATTRIBUTES) {
+        if (r.al == DOS_ATTRIBUTES_GET) r.cx = DOS_ATTR_ARCHIVE | (file.read_only ? DOS_ATTR_READ_ONLY : 0);
         else file.read_only = (r.cx & DOS_ATTR_READ_ONLY) != 0;
     } else {
         if (memory_files.count(to)) return fail(r, ERR_ACCESS_DENIED);
@@ -310,18 +309,18 @@ void memory_name_call(Regs& r) {
 // serves (the standard devices and everything that is not a file).
 bool memory_file_service(Regs& r) {
     switch (r.ah) {
-    case 0x3C: memory_open(r, true); return true;
-    case 0x3D: memory_open(r, false); return true;
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x68:
+    case DOS_FN_CREATE: memory_open(r, true); return true;
+    case DOS_FN_OPEN: memory_open(r, false); return true;
+    case DOS_FN_CLOSE:
+    case DOS_FN_READ:
+    case DOS_FN_WRITE:
+    case DOS_FN_COMMIT:
         if (r.bx < FIRST_FILE_HANDLE) return false;
         memory_handle_call(r);
         return true;
-    case 0x41:
-    case 0x43:
-    case 0x56: memory_name_call(r); return true;
+    case DOS_FN_DELETE:
+    case DOS_FN_ATTRIBUTES:
+    case DOS_FN_RENAME: memory_name_call(r); return true;
     default: return false;
     }
 }
@@ -427,40 +426,40 @@ namespace {
 void dos_function(Regs& r) {
     if (files_in_memory && memory_file_service(r)) return;
     switch (r.ah) {
-    case 0x02: {
+    case DOS_FN_WRITE_CHAR: {
         uint8_t ch = r.dl;
         write_console(&ch, 1);
         break;
     }
-    case 0x07:
+    case DOS_FN_READ_KEY_NO_ECHO:
         r.al = (uint8_t)key_wait();
         break;
-    case 0x09: {
+    case DOS_FN_WRITE_STRING: {
         for (uint16_t o = r.dx; memory[linear(r.ds, o)] != '$'; ++o) write_console(&memory[linear(r.ds, o)], 1);
         break;
     }
-    case 0x0B: {
+    case DOS_FN_STDIN_STATUS: {
         check_ctrl_c();
         uint16_t key;
         r.al = key_peek(key) ? 0xFF : 0x00;
         break;
     }
-    case 0x25:
+    case DOS_FN_SET_VECTOR:
         memory[r.al * 4 + 0] = r.dx & 0xFF;
         memory[r.al * 4 + 1] = r.dx >> 8;
         memory[r.al * 4 + 2] = r.ds & 0xFF;
         memory[r.al * 4 + 3] = r.ds >> 8;
         break;
-    case 0x30:
+    case DOS_FN_VERSION:
         r.ax = 0x0005;
         break;
-    case 0x35:
+    case DOS_FN_GET_VECTOR:
         r.bx = memory[r.al * 4] | memory[r.al * 4 + 1] << 8;
         r.es = memory[r.al * 4 + 2] | memory[r.al * 4 + 3] << 8;
         break;
-    case 0x3C: open_file(r, true); break;
-    case 0x3D: open_file(r, false); break;
-    case 0x3E:
+    case DOS_FN_CREATE: open_file(r, true); break;
+    case DOS_FN_OPEN: open_file(r, false); break;
+    case DOS_FN_CLOSE:
         if (!valid_file_handle(r.bx)) {
             if (r.bx < FIRST_FILE_HANDLE) return ok(r);
             return fail(r, ERR_BAD_HANDLE);
@@ -469,7 +468,7 @@ void dos_function(Regs& r) {
         handles[r.bx].fd = -1;
         ok(r);
         break;
-    case 0x3F: {
+    case DOS_FN_READ: {
         if (r.bx == 0) {  // standard input: nothing redirected here
             r.ax = 0;
             return ok(r);
@@ -482,7 +481,7 @@ void dos_function(Regs& r) {
         ok(r);
         break;
     }
-    case 0x40: {
+    case DOS_FN_WRITE: {
         if (r.bx == 1 || r.bx == 2) {
             write_console(at(r.ds, r.dx), r.cx);
             r.ax = r.cx;
@@ -503,7 +502,7 @@ void dos_function(Regs& r) {
         ok(r);
         break;
     }
-    case 0x41: {
+    case DOS_FN_DELETE: {
         std::string path = host_path(c_string(r.ds, r.dx));
         if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
         struct stat st;
@@ -513,20 +512,20 @@ void dos_function(Regs& r) {
         ok(r);
         break;
     }
-    case 0x43: get_or_set_attributes(r); break;
-    case 0x48: allocate(r); break;
-    case 0x49:
+    case DOS_FN_ATTRIBUTES: get_or_set_attributes(r); break;
+    case DOS_FN_ALLOC: allocate(r); break;
+    case DOS_FN_FREE:
         if (blocks.erase(r.es) == 0) return fail(r, ERR_BAD_BLOCK);
         ok(r);
         break;
-    case 0x4A: resize(r); break;
-    case 0x4B: exec(r); break;
-    case 0x4C: throw ProgramExit{r.al, "exit"};
-    case 0x4D:
+    case DOS_FN_RESIZE: resize(r); break;
+    case DOS_FN_EXEC: exec(r); break;
+    case DOS_FN_EXIT: throw ProgramExit{r.al, "exit"};
+    case DOS_FN_RETURN_CODE:
         r.ax = child_status;
         child_status = 0;
         break;
-    case 0x56: {
+    case DOS_FN_RENAME: {
         std::string from = host_path(c_string(r.ds, r.dx));
         std::string to = host_path(c_string(r.es, r.di));
         if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
@@ -537,10 +536,10 @@ void dos_function(Regs& r) {
         ok(r);
         break;
     }
-    case 0x62:
+    case DOS_FN_GET_PSP:
         r.bx = SEG_PSP;
         break;
-    case 0x68:
+    case DOS_FN_COMMIT:
         if (!valid_file_handle(r.bx)) return fail(r, ERR_BAD_HANDLE);
         fsync(handles[r.bx].fd);
         ok(r);
