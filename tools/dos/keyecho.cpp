@@ -9,11 +9,11 @@
 #include "platform/bios_services.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
 enum : uint16_t {
-    KEY_ESC_WORD = 0x011B,
     POLL_LIMIT_TICKS = 182,  // a polling run gives up after about 10 s without a key
 };
 enum : uint8_t { STATUS_POLL_TIMEOUT = 254 };
@@ -58,7 +58,7 @@ int main() {
         uint32_t now = bda_dword(BDA_TICKS);
         stdout_printf("key %04X after %lu\n", key, (unsigned long)(now - last));
         last = now;
-        if (key == KEY_ESC_WORD) break;
+        if (key == BIOS_KEY_ESC) break;
     }
     return (int)(status & 0xFF);
 }
