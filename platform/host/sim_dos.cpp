@@ -378,12 +378,25 @@ void commit_handle(Regs& r) {
     ok(r);
 }
 
+// The file a call by name names, into entry; false, with the call failed,
+// when the drive is not ready or there is no such file.
+bool find_named(Regs& r, const FileStore& store, const std::string& name, Entry& entry) {
+    if (critical_error()) {
+        fail(r, ERR_FAIL_ON_INT24);
+        return false;
+    }
+    if (!store.find(name, entry)) {
+        fail(r, ERR_FILE_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
 void delete_file(Regs& r) {
     const FileStore& store = files();
     std::string name = store.name(r.ds, r.dx);
-    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
     Entry entry;
-    if (!store.find(name, entry)) return fail(r, ERR_FILE_NOT_FOUND);
+    if (!find_named(r, store, name, entry)) return;
     if (entry.read_only || entry.directory) return fail(r, ERR_ACCESS_DENIED);
     store.remove(name);
     ok(r);
@@ -392,9 +405,8 @@ void delete_file(Regs& r) {
 void get_or_set_attributes(Regs& r) {
     const FileStore& store = files();
     std::string name = store.name(r.ds, r.dx);
-    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
     Entry entry;
-    if (!store.find(name, entry)) return fail(r, ERR_FILE_NOT_FOUND);
+    if (!find_named(r, store, name, entry)) return;
     if (r.al == DOS_ATTRIBUTES_GET) {
         uint16_t attributes = entry.directory ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
         if (entry.read_only) attributes |= DOS_ATTR_READ_ONLY;
@@ -409,9 +421,8 @@ void rename_file(Regs& r) {
     const FileStore& store = files();
     std::string from = store.name(r.ds, r.dx);
     std::string to = store.name(r.es, r.di);
-    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
     Entry entry;
-    if (!store.find(from, entry)) return fail(r, ERR_FILE_NOT_FOUND);
+    if (!find_named(r, store, from, entry)) return;
     if (store.find(to, entry)) return fail(r, ERR_ACCESS_DENIED);
     if (!store.rename(from, to)) return fail(r, ERR_ACCESS_DENIED);
     ok(r);
