@@ -53,8 +53,7 @@ enum : uint16_t {
     BIOS_KEY_PGUP = 0x4900,
     BIOS_KEY_PGDN = 0x5100,
     BIOS_KEY_KEYPAD_5 = 0x4C00,
-    BIOS_KEY_F1 = 0x3B00,  // F1 .. F10 in turn, scan codes 3Bh .. 44h
-    BIOS_KEY_F10 = 0x4400,
+    BIOS_KEY_F1 = 0x3B00,  // F1 .. F10 in turn, scan codes 3Bh .. 44h (bios_key_f)
     BIOS_KEY_F11 = 0x8500,
     BIOS_KEY_F12 = 0x8600,
     BIOS_KEY_CTRL_2 = 0x0300,  // Ctrl+@: character 0
