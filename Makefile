@@ -15,13 +15,19 @@ all: host dos
 
 JOBS ?= $(shell nproc)
 
+# A warning in the project's own code stops the build, on the host and for
+# DOS alike, so that CI (make test) keeps it warning-free; WERROR=0 lets
+# warnings through while editing.
+WERROR ?= 1
+
 deps-host:
 	@sh mk/deps.sh host
 deps-dos:
 	@sh mk/deps.sh dos
 
 host: deps-host
-	@cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Debug \
+	    -DWARNINGS_AS_ERRORS=$(if $(filter 1,$(WERROR)),ON,OFF) >/dev/null
 	@cmake --build build/host -j $(JOBS)
 
 include mk/dos.mk

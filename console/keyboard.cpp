@@ -1,12 +1,11 @@
 // Keys through the BIOS and the standard-input status through DOS.
 #include "console/keyboard.h"
+#include "platform/bios_services.h"
 #include "platform/dos.h"
 
 namespace {
 
 enum : uint8_t {
-    INT_KEYBOARD = 0x16,
-    KEYBOARD_READ = 0x00,  // wait for a keystroke: AL character, AH scan code
     STDIN_CHARACTER_WAITING = 0xFF,
 };
 

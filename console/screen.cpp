@@ -5,6 +5,7 @@
 // byte is ever written beyond the screen, whatever a caller passes.
 #include "console/screen.h"
 #include "platform/bda.h"
+#include "platform/bios_services.h"
 #include "platform/cpu.h"
 
 ScreenState screen;
@@ -12,15 +13,6 @@ ScreenState screen;
 namespace {
 
 enum : uint8_t {
-    INT_VIDEO = 0x10,
-    VIDEO_SET_MODE = 0x00,
-    VIDEO_SET_CURSOR = 0x02,
-    VIDEO_GET_CURSOR = 0x03,
-    VIDEO_SCROLL_UP = 0x06,
-    VIDEO_SCROLL_DOWN = 0x07,
-    VIDEO_WRITE_CHAR_ATTR = 0x09,
-    VIDEO_TELETYPE = 0x0E,
-    VIDEO_CHARACTER_SET = 0x11,
     MODE_MONOCHROME = 7,
     ATTR_DEFAULT = 0x07,  // light grey on black
     BEL = 0x07,
@@ -31,9 +23,9 @@ constexpr int32_t TEXT_PAGE_CELLS = 0x8000 / 2;  // cells in 32 KB of text video
 
 // ROM character sets loaded by scr_set_font, by kind.
 constexpr uint8_t FONT_FUNCTIONS[] = {
-    0x12,  // kind 0: 8x8 double-dot, display reprogrammed
-    0x11,  // kind 1: 8x14, display reprogrammed
-    0x16,  // kind 2
+    VIDEO_FONT_8X8,   // kind 0: 8x8 double-dot, display reprogrammed
+    VIDEO_FONT_8X14,  // kind 1: 8x14, display reprogrammed
+    VIDEO_FONT_16,    // kind 2
 };
 
 uint16_t cell_offset(int16_t column, int16_t row) {

@@ -2,6 +2,7 @@
 // its title and status rows, overstrike drawn in two highlight colours, the
 // topic selector and the key screen.
 #include <string.h>
+#include "console/glyphs.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "help/help.h"
@@ -34,8 +35,6 @@ constexpr int16_t SELECT_ROWS_ABOVE = 6;  // topics shown above the first select
 constexpr int16_t SELECT_HELP_ROW = 20;
 constexpr int16_t BAR_MARGIN = 8;         // columns left free on each side of a bar
 constexpr int16_t BAR_TITLE_COLUMN = 10;
-constexpr char MARK_LEFT = 0x10;          // right-pointing triangle
-constexpr char MARK_RIGHT = 0x11;         // left-pointing triangle
 constexpr const char* SELECT_HELP[] = {
     "Use the Up, Down, Home, and End keys to select topic.",
     "Use the Enter key to go to to the selected topic.",
@@ -263,8 +262,8 @@ void help_draw_topic_rows(int16_t first, int16_t topic, HelpRowsMode mode) {
             scr_puts(BAR_TITLE_COLUMN, row, title);
         }
         if (t == topic && mode != HELP_ROW_PLAIN) {
-            scr_putc(BAR_MARGIN, row, MARK_LEFT);
-            scr_putc((int16_t)(w - 1 - BAR_MARGIN), row, MARK_RIGHT);
+            scr_putc(BAR_MARGIN, row, MARKER_LEFT);
+            scr_putc((int16_t)(w - 1 - BAR_MARGIN), row, MARKER_RIGHT);
         }
     }
     scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);

@@ -1,11 +1,12 @@
-// The frame of vsmodem: start-up, the title rows, the welcome screen and
-// the exit image.
+// vsmodem's start and end: start-up, the welcome screen and the exit image.
+// The title rows and the help file's name, which the directory screen shares,
+// are in widgets/frame.h.
 #pragma once
 #include <stdint.h>
+#include "widgets/frame.h"
 
 int16_t app_init();       // 1 when the launcher is ready, 0 when the screen is not usable
 void app_shutdown();      // save the configuration, remove the guards, paint the exit image
-void draw_title();        // the two title rows and the two notice rows over a blue screen
 int16_t welcome_screen(); // 1 to go on, 0 to leave
 
 enum : int16_t {
@@ -27,11 +28,3 @@ struct ExitImageRow {
     uint8_t cells[EXIT_IMAGE_COLUMNS * 2];
 };
 extern const ExitImageRow exit_row_not_saved;
-
-extern const char TITLE_BANNER[];
-extern const char TITLE_SUBTITLE[];
-extern const char NOTICE_LINE_1[];
-extern const char NOTICE_LINE_2[];
-
-// The help file F1 opens, on the form and on the directory screen.
-extern const char HELP_FILE_NAME[];

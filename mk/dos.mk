@@ -6,15 +6,24 @@
 DOS_OUT ?= build/dos
 DOS_OBJ := $(DOS_OUT)/obj
 
+# A warning stops the build (WERROR=0 lets warnings through while editing).
+WERROR ?= 1
+DOS_WERROR := $(if $(filter 1,$(WERROR)),-Werror)
+
 DOS_CXX := g++
 DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 -ffreestanding -fno-exceptions -fno-rtti \
     -fno-pie -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector \
     -fno-threadsafe-statics -fno-builtin -nostdlib -mregparm=3 -fno-jump-tables \
     -ffunction-sections -fdata-sections \
-    -Wall -Wextra -Werror=return-type \
+    -Wall -Wextra -Werror=return-type $(DOS_WERROR) \
     -I. -Iplatform/dos/include
-DOS_NASM := nasm -f elf32 -I platform/dos/
-DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib --emit-relocs
+DOS_NASM := nasm -f elf32 $(DOS_WERROR) -I platform/dos/
+# The ELF image is only a step to the .COM file, which is one segment that
+# holds code, data and stack alike: it has no stack permissions to note
+# (-z noexecstack: the assembly objects carry no .note.GNU-stack) and its
+# one load segment is writable and executable by design.
+DOS_LDFLAGS := -m elf_i386 -T platform/dos/com.ld --gc-sections -nostdlib --emit-relocs \
+    -z noexecstack --no-warn-rwx-segments $(if $(DOS_WERROR),--fatal-warnings)
 
 DOS_PLATFORM_SRC := $(wildcard platform/*.cpp) $(wildcard platform/dos/*.cpp)
 DOS_PLATFORM_ASM := platform/dos/crt0.asm $(filter-out platform/dos/crt0.asm,$(wildcard platform/dos/*.asm))

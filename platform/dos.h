@@ -3,12 +3,7 @@
 // same code here; only the thunk underneath differs.
 #pragma once
 #include "platform/cpu.h"
-
-enum : uint8_t {
-    INT_DOS = 0x21,
-    INT_DOS_CTRL_C = 0x23,
-    INT_DOS_CRITICAL = 0x24,
-};
+#include "platform/dos_services.h"
 
 // Open modes (AL of function 3Dh).
 enum : uint8_t {

@@ -6,29 +6,7 @@ uint16_t dos_last_error;
 
 namespace {
 
-// Function codes (AH) of INT 21h.
-enum : uint8_t {
-    DOS_FN_READ_KEY_NO_ECHO = 0x07,
-    DOS_FN_STDIN_STATUS = 0x0B,
-    DOS_FN_SET_VECTOR = 0x25,
-    DOS_FN_GET_VECTOR = 0x35,
-    DOS_FN_CREATE = 0x3C,
-    DOS_FN_OPEN = 0x3D,
-    DOS_FN_CLOSE = 0x3E,
-    DOS_FN_READ = 0x3F,
-    DOS_FN_WRITE = 0x40,
-    DOS_FN_DELETE = 0x41,
-    DOS_FN_ATTRIBUTES = 0x43,
-    DOS_FN_ALLOC = 0x48,
-    DOS_FN_FREE = 0x49,
-    DOS_FN_RENAME = 0x56,
-    DOS_FN_GET_PSP = 0x62,
-    DOS_FN_COMMIT = 0x68,
-};
-
 enum : uint16_t {
-    PSP_ENVIRONMENT = 0x2C,  // segment of the program's environment block
-    PSP_TAIL = 0x80,         // length byte, then the text and a CR
     ENVIRONMENT_MAX = 0x8000,  // DOS keeps an environment within 32 KB
 };
 
@@ -116,7 +94,7 @@ int16_t dos_rename(const char* from, const char* to) {
 int16_t dos_get_attributes(const char* name) {
     Regs r{};
     r.ah = DOS_FN_ATTRIBUTES;
-    r.al = 0x00;  // get
+    r.al = DOS_ATTRIBUTES_GET;
     return call_with_name(r, name) == 0 ? (int16_t)r.cx : -1;
 }
 

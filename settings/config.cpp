@@ -29,18 +29,10 @@ struct SettingKey {
     SettingId id;
 };
 
-// The setting keys in the order they are looked up.
-constexpr SettingKey LOOKUP_ORDER[] = {
-    {"modem_init", SETTING_MODEM_INIT},         {"modem_dial", SETTING_MODEM_DIAL},
-    {"modem_answer", SETTING_MODEM_ANSWER},     {"modem_autoanswer", SETTING_MODEM_AUTOANSWER},
-    {"modem_connect", SETTING_MODEM_CONNECT},   {"modem_timeout", SETTING_MODEM_TIMEOUT},
-    {"mission", SETTING_MISSION},               {"com_speed", SETTING_COM_SPEED},
-    {"com_channel", SETTING_COM_CHANNEL},       {"hwhandshake", SETTING_HWHANDSHAKE},
-    {"phone_number", SETTING_PHONE_NUMBER},
-};
-
-// The setting keys in the order they are written; the directory follows them.
-constexpr SettingKey WRITE_ORDER[] = {
+// The setting keys in the order they are written; the directory follows
+// them. Loading looks them up in this order too: every lookup reads the whole
+// file, so the order of the lookups does not change what is loaded.
+constexpr SettingKey SETTING_KEYS[] = {
     {"modem_init", SETTING_MODEM_INIT},         {"modem_dial", SETTING_MODEM_DIAL},
     {"modem_answer", SETTING_MODEM_ANSWER},     {"modem_autoanswer", SETTING_MODEM_AUTOANSWER},
     {"modem_connect", SETTING_MODEM_CONNECT},   {"modem_timeout", SETTING_MODEM_TIMEOUT},
@@ -50,7 +42,7 @@ constexpr SettingKey WRITE_ORDER[] = {
 };
 
 enum : int16_t {
-    SETTING_LINES = sizeof WRITE_ORDER / sizeof WRITE_ORDER[0],
+    SETTING_LINES = sizeof SETTING_KEYS / sizeof SETTING_KEYS[0],
     SAVED_LINES = SETTING_LINES + 2 * PHONE_ENTRIES,  // 27
     KEY_SIZE = 24,
 };
@@ -60,12 +52,12 @@ enum : uint16_t { NOT_OURS = DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYS
 
 enum : uint16_t { FIRST_FILE_HANDLE = 3 };  // handles 0-2 are the standard devices
 
-// Key and value of saved line i: the settings in WRITE_ORDER, then the name
+// Key and value of saved line i: the settings in SETTING_KEYS, then the name
 // and the number of each directory entry.
 char* saved_value(int16_t i, char* key) {
     if (i < SETTING_LINES) {
-        str_format(key, KEY_SIZE, "%s", WRITE_ORDER[i].key);
-        return setting_value(WRITE_ORDER[i].id);
+        str_format(key, KEY_SIZE, "%s", SETTING_KEYS[i].key);
+        return setting_value(SETTING_KEYS[i].id);
     }
     int16_t entry = (int16_t)((i - SETTING_LINES) / 2);
     bool name = (i - SETTING_LINES) % 2 == 0;
@@ -240,7 +232,7 @@ int16_t cfg_load() {
         if (!file_name || !is_whole_saved_file(file_name)) return 0;
     }
     char value[CFG_LINE_SIZE];
-    for (const SettingKey& s : LOOKUP_ORDER)
+    for (const SettingKey& s : SETTING_KEYS)
         if (cfg_lookup(file_name, s.key, value)) copy_text(setting_value(s.id), value, setting_capacity(s.id));
     // The directory: each entry's name, then its number.
     for (int16_t i = SETTING_LINES; i < SAVED_LINES; ++i) {

@@ -8,5 +8,5 @@ file(GLOB SVGAPROBE_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/svgaprobe/*.cpp)
 add_library(svgaprobe_core STATIC ${SVGAPROBE_SRC})
 target_link_libraries(svgaprobe_core PUBLIC host_pc)
 
-add_executable(svgaprobe ${CMAKE_SOURCE_DIR}/platform/host/entry/svgaprobe_host.cpp)
+add_executable(svgaprobe ${CMAKE_SOURCE_DIR}/tools/host/svgaprobe_host.cpp)
 target_link_libraries(svgaprobe PRIVATE svgaprobe_core host_pc PNG::PNG ZLIB::ZLIB -Wl,--wrap=main)

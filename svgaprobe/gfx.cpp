@@ -47,7 +47,7 @@ void gfx_put_pixel(int16_t x, int16_t y, uint8_t colour) {
     uint32_t o = (uint32_t)((int32_t)y * (int32_t)gfx_bytes_per_line + x);
     uint16_t bank = (uint16_t)(o >> 16);
     if (bank != gfx_bank) vbe_set_bank(bank);
-    far_poke8(SEG_GRAPHICS_WINDOW, (uint16_t)o, colour);
+    far_poke8(SEG_GRAPHICS, (uint16_t)o, colour);
 }
 
 void gfx_text(int16_t x, int16_t y, const char* text) {
@@ -147,8 +147,8 @@ void vbe_set_mode_clear(uint16_t mode) {
     uint32_t banks = (uint32_t)vbe_total_kb / BANK_SIZE_KB;
     for (uint32_t b = 0; b < banks; ++b) {
         vbe_set_bank((uint16_t)b);
-        far_fill(SEG_GRAPHICS_WINDOW, 0, 0, HALF_WINDOW);
-        far_fill(SEG_GRAPHICS_WINDOW_HIGH, 0, 0, HALF_WINDOW);
+        far_fill(SEG_GRAPHICS, 0, 0, HALF_WINDOW);
+        far_fill(SEG_GRAPHICS_HIGH, 0, 0, HALF_WINDOW);
     }
 }
 

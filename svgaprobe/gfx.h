@@ -7,10 +7,10 @@
 // when a pixel falls into another bank than the last one.
 #pragma once
 #include <stdint.h>
+#include "platform/bda.h"
 
 enum : uint16_t {
-    SEG_GRAPHICS_WINDOW = 0xA000,
-    SEG_GRAPHICS_WINDOW_HIGH = 0xA800,  // the second 32 KB of the window
+    SEG_GRAPHICS_HIGH = SEG_GRAPHICS + 0x0800,  // the second 32 KB of the window
     VBE_MODE_640X480X256 = 0x101,
 };
 

@@ -25,7 +25,6 @@ int32_t vbe_total_kb;
 
 namespace {
 
-enum : uint8_t { DOS_FN_EXIT = 0x4C };
 enum : uint16_t { OEM_TEXT_MAX = 128 };  // the OEM name is cut at this length
 enum : int { MODES_PER_ROW = 10 };
 

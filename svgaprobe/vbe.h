@@ -8,9 +8,8 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include "platform/bios_services.h"
 #include "platform/cpu.h"
-
-enum : uint8_t { INT_VIDEO = 0x10 };
 
 enum : uint16_t {
     VBE_CALL = 0x4F00,      // AX of function n is VBE_CALL + n

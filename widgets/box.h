@@ -1,14 +1,9 @@
 // What the modal boxes and the screens built of them share: the framed box
-// with its shadow, the two list markers, the drain of keys typed before a box
+// with its shadow, the list markers (console/glyphs.h), the drain of keys typed before a box
 // appeared, and the help line about the keys that move and edit.
 #pragma once
 #include <stdint.h>
-
-enum : uint8_t {
-    BOX_RULE = 205,     // the double rule along a box's top and bottom rows
-    MARKER_LEFT = 16,   // points right, at the marked line
-    MARKER_RIGHT = 17,  // points left
-};
+#include "console/glyphs.h"
 
 // The shadow (black, one cell right and one row down), the box in
 // foreground/background, and the rule along its top and bottom rows. The

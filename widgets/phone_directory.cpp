@@ -8,10 +8,10 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "help/help.h"
-#include "launcher/app.h"
 #include "platform/fmt.h"
 #include "settings/settings.h"
 #include "widgets/box.h"
+#include "widgets/frame.h"
 #include "widgets/line_editor.h"
 
 namespace {

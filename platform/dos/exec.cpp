@@ -46,10 +46,7 @@ extern "C" char __swap_start[], __memory_paragraphs[];
 namespace {
 
 enum : uint8_t {
-    DOS_FN_PARSE_NAME = 0x29,
-    DOS_FN_RETURN_CODE = 0x4D,
     PARSE_SKIP_SEPARATORS = 0x01,  // AL of function 29h: leading separators are skipped
-    INT_MULTIPLEX = 0x2F,
     XMS_PRESENT = 0x80,            // AL after INT 2Fh AX=4300h
     XMS_ALLOCATE = 0x09,           // DX kilobytes; AX=1 and the handle in DX
     XMS_FREE = 0x0A,               // DX handle

@@ -2,14 +2,11 @@
 #include "platform/host/pit.h"
 #include <time.h>
 #include "platform/host/sim.h"
+#include "platform/pit.h"
 
 namespace pit_sim {
 
 namespace {
-
-constexpr uint16_t PORT_CHANNEL2 = 0x42;
-constexpr uint16_t PORT_COMMAND = 0x43;
-constexpr uint16_t PORT_SYSTEM_CONTROL = 0x61;
 
 uint32_t step;           // counts per latch; 0: host clock
 uint64_t stepped_time;
@@ -31,7 +28,7 @@ double seconds() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-bool gate() { return control & 0x01; }
+bool gate() { return control & SYSTEM_TIMER2_GATE; }
 
 uint16_t current_count() {
     if (!loaded) return 0;
@@ -48,7 +45,7 @@ void load(uint32_t value) {
 
 uint8_t read_port(uint16_t port) {
     if (port == PORT_SYSTEM_CONTROL) return control;
-    if (port != PORT_CHANNEL2) return 0xFF;
+    if (port != PIT_CHANNEL2) return 0xFF;
     uint16_t value = latched ? latch_value : current_count();
     uint8_t byte;
     if (access == 2 || (access == 3 && read_high)) byte = (uint8_t)(value >> 8);
@@ -60,12 +57,12 @@ uint8_t read_port(uint16_t port) {
 
 void write_port(uint16_t port, uint8_t value) {
     if (port == PORT_SYSTEM_CONTROL) {
-        bool rising = !gate() && (value & 0x01);
+        bool rising = !gate() && (value & SYSTEM_TIMER2_GATE);
         control = value;
         if (rising && loaded) started = now();  // the gate restarts the count
         return;
     }
-    if (port == PORT_COMMAND) {
+    if (port == PIT_COMMAND) {
         if ((value >> 6) != 2) return;  // channels 0 and 1 are the BIOS's
         if (step) stepped_time += step;
         if (((value >> 4) & 3) == 0) {
@@ -82,7 +79,7 @@ void write_port(uint16_t port, uint8_t value) {
         latched = false;
         return;
     }
-    if (port != PORT_CHANNEL2) return;
+    if (port != PIT_CHANNEL2) return;
     if (access == 1) load(value);
     else if (access == 2) load((uint32_t)value << 8);
     else if (!write_high) {
@@ -106,7 +103,7 @@ void install(uint32_t counts_per_latch) {
     loaded = false;
     access = 3;
     write_high = read_high = latched = false;
-    sim::attach_ports(0x40, 4, sim::PortDevice{read_port, write_port});
+    sim::attach_ports(PIT_CHANNEL0, PIT_PORTS, sim::PortDevice{read_port, write_port});
     sim::attach_ports(PORT_SYSTEM_CONTROL, 1, sim::PortDevice{read_port, write_port});
 }
 
@@ -115,7 +112,10 @@ uint64_t now() {
     return (uint64_t)((seconds() - origin) * COUNTS_PER_SECOND);
 }
 
-bool speaker_on() { return (control & 0x03) == 0x03; }
+bool speaker_on() {
+    constexpr uint8_t SOUNDING = SYSTEM_TIMER2_GATE | SYSTEM_SPEAKER_DATA;
+    return (control & SOUNDING) == SOUNDING;
+}
 uint8_t system_control() { return control; }
 
 }  // namespace pit_sim

@@ -10,10 +10,11 @@
 // install() after sim::reset().
 #pragma once
 #include <stdint.h>
+#include "platform/pit.h"
 
 namespace pit_sim {
 
-constexpr uint32_t COUNTS_PER_SECOND = 1193182;
+constexpr uint32_t COUNTS_PER_SECOND = PIT_COUNTS_PER_SECOND;
 
 // counts_per_latch: clock steps per latch command; 0: the host clock.
 void install(uint32_t counts_per_latch);

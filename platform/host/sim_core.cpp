@@ -4,6 +4,8 @@
 #include <deque>
 #include <map>
 #include "platform/bda.h"
+#include "platform/bios_services.h"
+#include "platform/dos_services.h"
 #include "platform/host/sim.h"
 #include "platform/host/sim_internal.h"
 #include "platform/host/uart.h"
@@ -212,10 +214,10 @@ bool invoke_vector(uint8_t vector, IntFrame& frame) {
 
 void interrupt(uint8_t vector, Regs& r) {
     switch (vector) {
-    case 0x10: bios_video(r); break;
-    case 0x16: bios_keyboard(r); break;
-    case 0x1A:  // time of day: CX:DX = ticks, AL = midnight flag
-        if (r.ah == 0x00) {
+    case INT_VIDEO: bios_video(r); break;
+    case INT_KEYBOARD: bios_keyboard(r); break;
+    case INT_TIME_OF_DAY:
+        if (r.ah == TIME_GET_TICKS) {
             clock_before_read();
             uint32_t t = ticks();
             r.cx = (uint16_t)(t >> 16);
@@ -223,7 +225,7 @@ void interrupt(uint8_t vector, Regs& r) {
             r.al = 0;
         }
         break;
-    case 0x21: dos_service(r); break;
+    case INT_DOS: dos_service(r); break;
     default:
         violations.push_back("unsupported software interrupt " + std::to_string(vector));
         break;

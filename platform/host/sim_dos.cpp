@@ -51,12 +51,43 @@ constexpr int MAX_HANDLES = 20;
 constexpr uint16_t SEG_PSP = 0x1100;
 constexpr uint16_t SEG_ENVIRONMENT = 0x1110;  // just after the PSP, below the arena
 constexpr uint16_t ENVIRONMENT_SIZE = 0x0F00;
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 
+struct FileStore;
+
+// A file handle: the store the file is in, how it was opened, and the
+// store's own hold on it.
 struct OpenFile {
-    int fd = -1;
+    const FileStore* store = nullptr;  // null: the handle is free
+    uint8_t access = DOS_OPEN_READ;
+    int fd = -1;            // host files
+    std::string name;       // files in memory
+    size_t position = 0;    // files in memory
 };
 OpenFile handles[MAX_HANDLES];
+
+// What a name refers to in a store.
+struct Entry {
+    bool directory = false;
+    bool read_only = false;
+};
+
+// Where DOS keeps its files: the host's current directory, or memory_files.
+// A store only finds, reads and changes files; the DOS rules over them
+// (handles, access modes, read-only files, critical errors, the full disk)
+// are the file functions' below, the same for both stores.
+struct FileStore {
+    std::string (*name)(uint16_t seg, uint16_t off);  // the store's name for the DOS name at seg:off
+    bool (*find)(const std::string& name, Entry& entry);
+    bool (*open)(const std::string& name, bool create, bool read_only, OpenFile& file);  // create: or truncate
+    void (*close)(OpenFile& file);
+    long (*read)(OpenFile& file, uint8_t* to, uint16_t count);         // bytes read, or -1
+    long (*write)(OpenFile& file, const uint8_t* from, long count);    // bytes written, or -1
+    bool (*cut)(OpenFile& file);                                       // end the file at the position
+    void (*commit)(OpenFile& file);
+    void (*remove)(const std::string& name);
+    void (*set_read_only)(const std::string& name, bool read_only);
+    bool (*rename)(const std::string& from, const std::string& to);
+};
 
 struct Block {
     uint16_t paragraphs;
@@ -123,14 +154,6 @@ bool critical_error() {
     return true;  // fail (3); ignore (0) and retry (1) are taken as fail here
 }
 
-int free_handle() {
-    for (int h = FIRST_FILE_HANDLE; h < MAX_HANDLES; ++h)
-        if (handles[h].fd < 0) return h;
-    return -1;
-}
-
-bool valid_file_handle(uint16_t h) { return h >= FIRST_FILE_HANDLE && h < MAX_HANDLES && handles[h].fd >= 0; }
-
 // How many bytes of a write of `count` reach the disk.
 long disk_room(long count) { return disk_space >= 0 && count > disk_space ? disk_space : count; }
 
@@ -157,59 +180,43 @@ void check_ctrl_c() {
     if (!invoke_vector(INT_DOS_CTRL_C, frame)) throw ProgramExit{0, "ended by Ctrl-C"};
 }
 
-void open_file(Regs& r, bool create) {
-    std::string path = host_path(c_string(r.ds, r.dx));
-    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-    int h = free_handle();
-    if (h < 0) return fail(r, ERR_TOO_MANY_OPEN);
+// ---- The host's current directory --------------------------------------------
+
+std::string host_name(uint16_t seg, uint16_t off) { return host_path(c_string(seg, off)); }
+
+bool host_find(const std::string& path, Entry& entry) {
     struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return fail(r, ERR_ACCESS_DENIED);
-    int fd;
-    if (create) {
-        if (exists && read_only(st)) return fail(r, ERR_ACCESS_DENIED);
-        mode_t mode = (r.cx & DOS_ATTR_READ_ONLY) ? 0444 : 0644;
-        fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, mode);
-    } else {
-        if (!exists) return fail(r, ERR_FILE_NOT_FOUND);
-        int access = r.al & 3;
-        if (access != DOS_OPEN_READ && read_only(st)) return fail(r, ERR_ACCESS_DENIED);
-        fd = open(path.c_str(), access == DOS_OPEN_READ ? O_RDONLY : access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR);
-    }
-    if (fd < 0) return fail(r, ERR_PATH_NOT_FOUND);
-    handles[h].fd = fd;
-    r.ax = (uint16_t)h;
-    ok(r);
+    if (stat(path.c_str(), &st) != 0) return false;
+    entry = Entry{S_ISDIR(st.st_mode), read_only(st)};
+    return true;
 }
 
-void get_or_set_attributes(Regs& r) {
-    std::string path = host_path(c_string(r.ds, r.dx));
-    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return fail(r, ERR_FILE_NOT_FOUND);
-    if (r.al == 0x00) {
-        uint16_t attributes = S_ISDIR(st.st_mode) ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
-        if (read_only(st)) attributes |= DOS_ATTR_READ_ONLY;
-        r.cx = attributes;
-    } else {
-        mode_t mode = st.st_mode & 0777;
-        mode = (r.cx & DOS_ATTR_READ_ONLY) ? (mode & ~0222) : (mode | S_IWUSR);
-        chmod(path.c_str(), mode);
-    }
-    ok(r);
+bool host_open(const std::string& path, bool create, bool read_only, OpenFile& file) {
+    if (create) file.fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, read_only ? 0444 : 0644);
+    else file.fd = open(path.c_str(), file.access == DOS_OPEN_READ ? O_RDONLY : file.access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR);
+    return file.fd >= 0;
 }
+
+void host_close(OpenFile& file) { close(file.fd); }
+long host_read(OpenFile& file, uint8_t* to, uint16_t count) { return read(file.fd, to, count); }
+long host_write(OpenFile& file, const uint8_t* from, long count) { return write(file.fd, from, (size_t)count); }
+bool host_cut(OpenFile& file) { return ftruncate(file.fd, lseek(file.fd, 0, SEEK_CUR)) == 0; }
+void host_commit(OpenFile& file) { fsync(file.fd); }
+void host_remove(const std::string& path) { unlink(path.c_str()); }
+
+void host_set_read_only(const std::string& path, bool read_only) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return;
+    mode_t mode = st.st_mode & 0777;
+    chmod(path.c_str(), read_only ? (mode & ~0222) : (mode | S_IWUSR));
+}
+
+bool host_rename(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+constexpr FileStore HOST_FILES = {host_name, host_find, host_open, host_close, host_read, host_write,
+                                  host_cut, host_commit, host_remove, host_set_read_only, host_rename};
 
 // ---- Files held in memory (files_in_memory) --------------------------------
-// The same answers as the host files above give, for the functions the
-// programs use on files; critical errors and the full disk included.
-
-struct MemoryHandle {
-    bool open = false;
-    std::string name;
-    size_t position = 0;
-    uint8_t access = DOS_OPEN_READ;
-};
-MemoryHandle memory_handles[MAX_HANDLES];
 
 std::string memory_name(uint16_t seg, uint16_t off) {
     std::string name = c_string(seg, off);
@@ -218,112 +225,207 @@ std::string memory_name(uint16_t seg, uint16_t off) {
     return name;
 }
 
-MemoryFile* memory_file_of(uint16_t h) {
-    if (h < FIRST_FILE_HANDLE || h >= MAX_HANDLES || !memory_handles[h].open) return nullptr;
-    auto it = memory_files.find(memory_handles[h].name);
+MemoryFile* memory_file(const std::string& name) {
+    auto it = memory_files.find(name);
     return it == memory_files.end() ? nullptr : &it->second;
 }
 
-void memory_open(Regs& r, bool create) {
-    std::string name = memory_name(r.ds, r.dx);
+bool memory_find(const std::string& name, Entry& entry) {
+    const MemoryFile* file = memory_file(name);
+    if (file) entry = Entry{false, file->read_only};
+    return file != nullptr;
+}
+
+bool memory_open(const std::string& name, bool create, bool read_only, OpenFile& file) {
+    if (create) memory_files[name] = MemoryFile{"", read_only};
+    file.name = name;
+    file.position = 0;
+    return true;
+}
+
+void memory_close(OpenFile&) {}
+
+long memory_read(OpenFile& handle, uint8_t* to, uint16_t count) {
+    MemoryFile* file = memory_file(handle.name);
+    if (!file) return -1;
+    size_t n = handle.position < file->bytes.size() ? std::min<size_t>(count, file->bytes.size() - handle.position) : 0;
+    memcpy(to, file->bytes.data() + handle.position, n);
+    handle.position += n;
+    return (long)n;
+}
+
+long memory_write(OpenFile& handle, const uint8_t* from, long count) {
+    MemoryFile* file = memory_file(handle.name);
+    if (!file) return -1;
+    if (file->bytes.size() < handle.position + count) file->bytes.resize(handle.position + count);
+    memcpy(&file->bytes[handle.position], from, (size_t)count);
+    handle.position += count;
+    return count;
+}
+
+bool memory_cut(OpenFile& handle) {
+    MemoryFile* file = memory_file(handle.name);
+    if (file) file->bytes.resize(std::min(handle.position, file->bytes.size()));
+    return file != nullptr;
+}
+
+void memory_commit(OpenFile&) {}  // nothing is held back
+void memory_remove(const std::string& name) { memory_files.erase(name); }
+
+void memory_set_read_only(const std::string& name, bool read_only) {
+    if (MemoryFile* file = memory_file(name)) file->read_only = read_only;
+}
+
+bool memory_rename(const std::string& from, const std::string& to);
+
+constexpr FileStore MEMORY_FILES = {memory_name, memory_find, memory_open, memory_close, memory_read,
+                                    memory_write, memory_cut, memory_commit, memory_remove,
+                                    memory_set_read_only, memory_rename};
+
+bool memory_rename(const std::string& from, const std::string& to) {
+    memory_files[to] = std::move(memory_files[from]);
+    memory_files.erase(from);
+    for (OpenFile& h : handles)
+        if (h.store == &MEMORY_FILES && h.name == from) h.name = to;
+    return true;
+}
+
+// ---- The file functions, over either store ---------------------------------
+
+const FileStore& files() { return files_in_memory ? MEMORY_FILES : HOST_FILES; }
+
+int free_handle() {
+    for (int h = FIRST_FILE_HANDLE; h < MAX_HANDLES; ++h)
+        if (!handles[h].store) return h;
+    return -1;
+}
+
+// The handle of an open file, or null (the standard devices included).
+OpenFile* open_file(uint16_t h) {
+    return h >= FIRST_FILE_HANDLE && h < MAX_HANDLES && handles[h].store ? &handles[h] : nullptr;
+}
+
+void open_or_create(Regs& r, bool create) {
+    const FileStore& store = files();
+    std::string name = store.name(r.ds, r.dx);
     if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-    int h = FIRST_FILE_HANDLE;
-    while (h < MAX_HANDLES && memory_handles[h].open) ++h;
-    if (h == MAX_HANDLES) return fail(r, ERR_TOO_MANY_OPEN);
-    auto it = memory_files.find(name);
-    uint8_t access = create ? (uint8_t)DOS_OPEN_READ_WRITE : (uint8_t)(r.al & 3);
-    if (it == memory_files.end() && !create) return fail(r, ERR_FILE_NOT_FOUND);
-    if (it != memory_files.end() && it->second.read_only && access != DOS_OPEN_READ) return fail(r, ERR_ACCESS_DENIED);
-    if (create) memory_files[name] = MemoryFile{"", (r.cx & DOS_ATTR_READ_ONLY) != 0};
-    memory_handles[h] = MemoryHandle{true, name, 0, access};
+    int h = free_handle();
+    if (h < 0) return fail(r, ERR_TOO_MANY_OPEN);
+    Entry entry;
+    bool exists = store.find(name, entry);
+    if (exists && entry.directory) return fail(r, ERR_ACCESS_DENIED);
+    if (!exists && !create) return fail(r, ERR_FILE_NOT_FOUND);
+    OpenFile file;
+    file.store = &store;
+    file.access = create ? (uint8_t)DOS_OPEN_READ_WRITE : (uint8_t)(r.al & 3);
+    if (exists && entry.read_only && file.access != DOS_OPEN_READ) return fail(r, ERR_ACCESS_DENIED);
+    if (!store.open(name, create, (r.cx & DOS_ATTR_READ_ONLY) != 0, file)) return fail(r, ERR_PATH_NOT_FOUND);
+    handles[h] = file;
     r.ax = (uint16_t)h;
     ok(r);
 }
 
-void memory_read(Regs& r, MemoryFile& file, MemoryHandle& handle) {
+void close_handle(Regs& r) {
+    if (r.bx < FIRST_FILE_HANDLE) return ok(r);  // the standard devices stay open
+    OpenFile* file = open_file(r.bx);
+    if (!file) return fail(r, ERR_BAD_HANDLE);
+    file->store->close(*file);
+    *file = OpenFile{};
+    ok(r);
+}
+
+void read_handle(Regs& r) {
+    if (r.bx == 0) {  // standard input: nothing redirected here
+        r.ax = 0;
+        return ok(r);
+    }
+    OpenFile* file = open_file(r.bx);
+    if (!file) return fail(r, ERR_BAD_HANDLE);
     if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-    if (handle.access == DOS_OPEN_WRITE) return fail(r, ERR_ACCESS_DENIED);
-    size_t n = handle.position < file.bytes.size() ? std::min<size_t>(r.cx, file.bytes.size() - handle.position) : 0;
-    memcpy(at(r.ds, r.dx), file.bytes.data() + handle.position, n);
-    handle.position += n;
+    if (file->access == DOS_OPEN_WRITE) return fail(r, ERR_ACCESS_DENIED);
+    long n = file->store->read(*file, at(r.ds, r.dx), r.cx);
+    if (n < 0) return fail(r, ERR_ACCESS_DENIED);
     r.ax = (uint16_t)n;
     ok(r);
 }
 
-void memory_write(Regs& r, MemoryFile& file, MemoryHandle& handle) {
+void write_handle(Regs& r) {
+    if (r.bx == 1 || r.bx == 2) {
+        write_console(at(r.ds, r.dx), r.cx);
+        r.ax = r.cx;
+        return ok(r);
+    }
+    OpenFile* file = open_file(r.bx);
+    if (!file) return fail(r, ERR_BAD_HANDLE);
     if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-    if (handle.access == DOS_OPEN_READ) return fail(r, ERR_ACCESS_DENIED);
+    if (file->access == DOS_OPEN_READ) return fail(r, ERR_ACCESS_DENIED);
     if (r.cx == 0) {  // a write of nothing cuts the file at the current position
-        file.bytes.resize(std::min(handle.position, file.bytes.size()));
+        if (!file->store->cut(*file)) return fail(r, ERR_ACCESS_DENIED);
         r.ax = 0;
         return ok(r);
     }
     long kept = disk_room(r.cx);
-    if (kept > 0) {
-        if (file.bytes.size() < handle.position + kept) file.bytes.resize(handle.position + kept);
-        memcpy(&file.bytes[handle.position], at(r.ds, r.dx), (size_t)kept);
-        handle.position += kept;
-    }
-    r.ax = write_reported(r.cx, kept);
+    long n = kept > 0 ? file->store->write(*file, at(r.ds, r.dx), kept) : 0;
+    if (n < 0) return fail(r, ERR_ACCESS_DENIED);
+    r.ax = write_reported(r.cx, n);
     ok(r);
 }
 
-// Close, read, write and commit on a handle of a file in memory.
-void memory_handle_call(Regs& r) {
-    bool open = r.bx < MAX_HANDLES && memory_handles[r.bx].open;
-    if (r.ah == 0x3E && open) {
-        memory_handles[r.bx] = MemoryHandle{};
-        return ok(r);
-    }
-    MemoryFile* file = memory_file_of(r.bx);
+void commit_handle(Regs& r) {
+    OpenFile* file = open_file(r.bx);
     if (!file) return fail(r, ERR_BAD_HANDLE);
-    if (r.ah == 0x3F) return memory_read(r, *file, memory_handles[r.bx]);
-    if (r.ah == 0x40) return memory_write(r, *file, memory_handles[r.bx]);
-    ok(r);  // commit: nothing is held back
+    file->store->commit(*file);
+    ok(r);
 }
 
-// Delete, attributes and rename of a file in memory, by name.
-void memory_name_call(Regs& r) {
-    std::string name = memory_name(r.ds, r.dx);
-    std::string to = r.ah == 0x56 ? memory_name(r.es, r.di) : "";
-    if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-    auto it = memory_files.find(name);
-    if (it == memory_files.end()) return fail(r, ERR_FILE_NOT_FOUND);
-    MemoryFile& file = it->second;
-    if (r.ah == 0x41) {
-        if (file.read_only) return fail(r, ERR_ACCESS_DENIED);
-        memory_files.erase(it);
-    } else if (r.ah == 0x43) {
-        if (r.al == 0x00) r.cx = DOS_ATTR_ARCHIVE | (file.read_only ? DOS_ATTR_READ_ONLY : 0);
-        else file.read_only = (r.cx & DOS_ATTR_READ_ONLY) != 0;
+// The file a call by name names, into entry; false, with the call failed,
+// when the drive is not ready or there is no such file.
+bool find_named(Regs& r, const FileStore& store, const std::string& name, Entry& entry) {
+    if (critical_error()) {
+        fail(r, ERR_FAIL_ON_INT24);
+        return false;
+    }
+    if (!store.find(name, entry)) {
+        fail(r, ERR_FILE_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+void delete_file(Regs& r) {
+    const FileStore& store = files();
+    std::string name = store.name(r.ds, r.dx);
+    Entry entry;
+    if (!find_named(r, store, name, entry)) return;
+    if (entry.read_only || entry.directory) return fail(r, ERR_ACCESS_DENIED);
+    store.remove(name);
+    ok(r);
+}
+
+void get_or_set_attributes(Regs& r) {
+    const FileStore& store = files();
+    std::string name = store.name(r.ds, r.dx);
+    Entry entry;
+    if (!find_named(r, store, name, entry)) return;
+    if (r.al == DOS_ATTRIBUTES_GET) {
+        uint16_t attributes = entry.directory ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
+        if (entry.read_only) attributes |= DOS_ATTR_READ_ONLY;
+        r.cx = attributes;
     } else {
-        if (memory_files.count(to)) return fail(r, ERR_ACCESS_DENIED);
-        memory_files[to] = std::move(file);
-        memory_files.erase(name);
-        for (MemoryHandle& h : memory_handles)
-            if (h.open && h.name == name) h.name = to;
+        store.set_read_only(name, (r.cx & DOS_ATTR_READ_ONLY) != 0);
     }
     ok(r);
 }
 
-// The file functions over memory_files; false for the calls the host side
-// serves (the standard devices and everything that is not a file).
-bool memory_file_service(Regs& r) {
-    switch (r.ah) {
-    case 0x3C: memory_open(r, true); return true;
-    case 0x3D: memory_open(r, false); return true;
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x68:
-        if (r.bx < FIRST_FILE_HANDLE) return false;
-        memory_handle_call(r);
-        return true;
-    case 0x41:
-    case 0x43:
-    case 0x56: memory_name_call(r); return true;
-    default: return false;
-    }
+void rename_file(Regs& r) {
+    const FileStore& store = files();
+    std::string from = store.name(r.ds, r.dx);
+    std::string to = store.name(r.es, r.di);
+    Entry entry;
+    if (!find_named(r, store, from, entry)) return;
+    if (store.find(to, entry)) return fail(r, ERR_ACCESS_DENIED);
+    if (!store.rename(from, to)) return fail(r, ERR_ACCESS_DENIED);
+    ok(r);
 }
 
 uint16_t largest_free_block() {
@@ -406,15 +508,14 @@ uint32_t dos_allocated_paragraphs() {
 }
 
 void reset_dos() {
-    for (int h = 0; h < MAX_HANDLES; ++h) {
-        if (h >= FIRST_FILE_HANDLE && handles[h].fd >= 0) close(handles[h].fd);
-        handles[h].fd = -1;
+    for (OpenFile& h : handles) {
+        if (h.store) h.store->close(h);
+        h = OpenFile{};
     }
     blocks.clear();
     break_pending = false;
     child_status = 0;
     disk_space = -1;
-    for (MemoryHandle& h : memory_handles) h = MemoryHandle{};
     disk_full_unreported = false;
     power_off_after_dos_calls = 0;
     critical_errors = false;
@@ -425,126 +526,62 @@ void reset_dos() {
 namespace {
 
 void dos_function(Regs& r) {
-    if (files_in_memory && memory_file_service(r)) return;
     switch (r.ah) {
-    case 0x02: {
+    case DOS_FN_WRITE_CHAR: {
         uint8_t ch = r.dl;
         write_console(&ch, 1);
         break;
     }
-    case 0x07:
+    case DOS_FN_READ_KEY_NO_ECHO:
         r.al = (uint8_t)key_wait();
         break;
-    case 0x09: {
+    case DOS_FN_WRITE_STRING: {
         for (uint16_t o = r.dx; memory[linear(r.ds, o)] != '$'; ++o) write_console(&memory[linear(r.ds, o)], 1);
         break;
     }
-    case 0x0B: {
+    case DOS_FN_STDIN_STATUS: {
         check_ctrl_c();
         uint16_t key;
         r.al = key_peek(key) ? 0xFF : 0x00;
         break;
     }
-    case 0x25:
+    case DOS_FN_SET_VECTOR:
         memory[r.al * 4 + 0] = r.dx & 0xFF;
         memory[r.al * 4 + 1] = r.dx >> 8;
         memory[r.al * 4 + 2] = r.ds & 0xFF;
         memory[r.al * 4 + 3] = r.ds >> 8;
         break;
-    case 0x30:
+    case DOS_FN_VERSION:
         r.ax = 0x0005;
         break;
-    case 0x35:
+    case DOS_FN_GET_VECTOR:
         r.bx = memory[r.al * 4] | memory[r.al * 4 + 1] << 8;
         r.es = memory[r.al * 4 + 2] | memory[r.al * 4 + 3] << 8;
         break;
-    case 0x3C: open_file(r, true); break;
-    case 0x3D: open_file(r, false); break;
-    case 0x3E:
-        if (!valid_file_handle(r.bx)) {
-            if (r.bx < FIRST_FILE_HANDLE) return ok(r);
-            return fail(r, ERR_BAD_HANDLE);
-        }
-        close(handles[r.bx].fd);
-        handles[r.bx].fd = -1;
-        ok(r);
-        break;
-    case 0x3F: {
-        if (r.bx == 0) {  // standard input: nothing redirected here
-            r.ax = 0;
-            return ok(r);
-        }
-        if (!valid_file_handle(r.bx)) return fail(r, ERR_BAD_HANDLE);
-        if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-        ssize_t n = read(handles[r.bx].fd, at(r.ds, r.dx), r.cx);
-        if (n < 0) return fail(r, ERR_ACCESS_DENIED);
-        r.ax = (uint16_t)n;
-        ok(r);
-        break;
-    }
-    case 0x40: {
-        if (r.bx == 1 || r.bx == 2) {
-            write_console(at(r.ds, r.dx), r.cx);
-            r.ax = r.cx;
-            return ok(r);
-        }
-        if (!valid_file_handle(r.bx)) return fail(r, ERR_BAD_HANDLE);
-        if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-        int fd = handles[r.bx].fd;
-        if (r.cx == 0) {  // a write of nothing cuts the file at the current position
-            if (ftruncate(fd, lseek(fd, 0, SEEK_CUR)) != 0) return fail(r, ERR_ACCESS_DENIED);
-            r.ax = 0;
-            return ok(r);
-        }
-        long allowed = disk_room(r.cx);
-        ssize_t n = allowed > 0 ? write(fd, at(r.ds, r.dx), (size_t)allowed) : 0;
-        if (n < 0) return fail(r, ERR_ACCESS_DENIED);
-        r.ax = write_reported(r.cx, n);
-        ok(r);
-        break;
-    }
-    case 0x41: {
-        std::string path = host_path(c_string(r.ds, r.dx));
-        if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) return fail(r, ERR_FILE_NOT_FOUND);
-        if (read_only(st) || S_ISDIR(st.st_mode)) return fail(r, ERR_ACCESS_DENIED);
-        unlink(path.c_str());
-        ok(r);
-        break;
-    }
-    case 0x43: get_or_set_attributes(r); break;
-    case 0x48: allocate(r); break;
-    case 0x49:
+    case DOS_FN_CREATE: open_or_create(r, true); break;
+    case DOS_FN_OPEN: open_or_create(r, false); break;
+    case DOS_FN_CLOSE: close_handle(r); break;
+    case DOS_FN_READ: read_handle(r); break;
+    case DOS_FN_WRITE: write_handle(r); break;
+    case DOS_FN_DELETE: delete_file(r); break;
+    case DOS_FN_ATTRIBUTES: get_or_set_attributes(r); break;
+    case DOS_FN_ALLOC: allocate(r); break;
+    case DOS_FN_FREE:
         if (blocks.erase(r.es) == 0) return fail(r, ERR_BAD_BLOCK);
         ok(r);
         break;
-    case 0x4A: resize(r); break;
-    case 0x4B: exec(r); break;
-    case 0x4C: throw ProgramExit{r.al, "exit"};
-    case 0x4D:
+    case DOS_FN_RESIZE: resize(r); break;
+    case DOS_FN_EXEC: exec(r); break;
+    case DOS_FN_EXIT: throw ProgramExit{r.al, "exit"};
+    case DOS_FN_RETURN_CODE:
         r.ax = child_status;
         child_status = 0;
         break;
-    case 0x56: {
-        std::string from = host_path(c_string(r.ds, r.dx));
-        std::string to = host_path(c_string(r.es, r.di));
-        if (critical_error()) return fail(r, ERR_FAIL_ON_INT24);
-        struct stat st;
-        if (stat(from.c_str(), &st) != 0) return fail(r, ERR_FILE_NOT_FOUND);
-        if (stat(to.c_str(), &st) == 0) return fail(r, ERR_ACCESS_DENIED);
-        if (rename(from.c_str(), to.c_str()) != 0) return fail(r, ERR_ACCESS_DENIED);
-        ok(r);
-        break;
-    }
-    case 0x62:
+    case DOS_FN_RENAME: rename_file(r); break;
+    case DOS_FN_GET_PSP:
         r.bx = SEG_PSP;
         break;
-    case 0x68:
-        if (!valid_file_handle(r.bx)) return fail(r, ERR_BAD_HANDLE);
-        fsync(handles[r.bx].fd);
-        ok(r);
-        break;
+    case DOS_FN_COMMIT: commit_handle(r); break;
     default:
         fail(r, ERR_BAD_FUNCTION);
         break;

@@ -1,5 +1,6 @@
 // The simulated PC's video BIOS (INT 10h, text modes) and keyboard BIOS (INT 16h).
 #include "platform/bda.h"
+#include "platform/bios_services.h"
 #include "platform/host/sim_internal.h"
 
 namespace sim {
@@ -117,8 +118,8 @@ void teletype(uint8_t ch) {
 
 static void set_mode(uint8_t mode) {
     ++mode_sets;
-    bool keep = mode & 0x80;
-    mode &= 0x7F;
+    bool keep = mode & VIDEO_MODE_KEEP_MEMORY;
+    mode &= (uint8_t)~VIDEO_MODE_KEEP_MEMORY;
     memory[linear(SEG_BDA, BDA_VIDEO_MODE)] = mode;
     uint8_t cols = (mode <= 1 || mode == 0x0D || mode == 0x13) ? 40 : 80;
     uint8_t rows = 25;
@@ -136,30 +137,30 @@ static void set_mode(uint8_t mode) {
 void bios_video(Regs& r) {
     if (int10_extension && int10_extension(r)) return;
     switch (r.ah) {
-    case 0x00: set_mode(r.al); break;
-    case 0x01:  // cursor shape: start and end scan lines
+    case VIDEO_SET_MODE: set_mode(r.al); break;
+    case VIDEO_CURSOR_SHAPE:
         memory[linear(SEG_BDA, BDA_CURSOR_SHAPE)] = r.cl;
         memory[linear(SEG_BDA, BDA_CURSOR_SHAPE + 1)] = r.ch;
         break;
-    case 0x02: set_cursor(r.dl, r.dh); break;
-    case 0x03:
+    case VIDEO_SET_CURSOR: set_cursor(r.dl, r.dh); break;
+    case VIDEO_GET_CURSOR:
         r.dl = (uint8_t)cursor_column();
         r.dh = (uint8_t)cursor_row();
         r.cl = memory[linear(SEG_BDA, BDA_CURSOR_SHAPE)];
         r.ch = memory[linear(SEG_BDA, BDA_CURSOR_SHAPE + 1)];
         break;
-    case 0x06:
-    case 0x07:
-        scroll_window(r.ah == 0x06, r.al, r.bh, r.cl, r.ch, r.dl, r.dh);
+    case VIDEO_SCROLL_UP:
+    case VIDEO_SCROLL_DOWN:
+        scroll_window(r.ah == VIDEO_SCROLL_UP, r.al, r.bh, r.cl, r.ch, r.dl, r.dh);
         break;
-    case 0x08:
+    case VIDEO_READ_CHAR_ATTR:
         if (cursor_visible()) {
             r.al = cell_char(cursor_column(), cursor_row());
             r.ah = cell_attr(cursor_column(), cursor_row());
         }
         break;
-    case 0x09:
-    case 0x0A: {
+    case VIDEO_WRITE_CHAR_ATTR:
+    case VIDEO_WRITE_CHAR: {
         int c = cursor_column(), row = cursor_row();
         for (int i = 0; i < r.cx; ++i, ++c) {
             if (c >= columns() || row >= rows()) {
@@ -167,22 +168,22 @@ void bios_video(Regs& r) {
                 break;
             }
             cell(c, row)[0] = r.al;
-            if (r.ah == 0x09) cell(c, row)[1] = r.bl;
+            if (r.ah == VIDEO_WRITE_CHAR_ATTR) cell(c, row)[1] = r.bl;
         }
         break;
     }
-    case 0x0E: teletype(r.al); break;
-    case 0x0F:
+    case VIDEO_TELETYPE: teletype(r.al); break;
+    case VIDEO_GET_MODE:
         r.al = memory[linear(SEG_BDA, BDA_VIDEO_MODE)];
         r.ah = (uint8_t)columns();
         r.bh = 0;
         break;
-    case 0x11:  // character sets: the row count follows the font height on a 400-line VGA
-        if (r.al == 0x12 || r.al == 0x02) set_text_geometry((uint8_t)columns(), 50);
-        else if (r.al == 0x11 || r.al == 0x01) set_text_geometry((uint8_t)columns(), 28);
-        else if (r.al == 0x14 || r.al == 0x04 || r.al == 0x16) set_text_geometry((uint8_t)columns(), 25);
+    case VIDEO_CHARACTER_SET:  // character sets: the row count follows the font height on a 400-line VGA
+        if (r.al == VIDEO_FONT_8X8 || r.al == VIDEO_FONT_LOAD_8X8) set_text_geometry((uint8_t)columns(), 50);
+        else if (r.al == VIDEO_FONT_8X14 || r.al == VIDEO_FONT_LOAD_8X14) set_text_geometry((uint8_t)columns(), 28);
+        else if (r.al == VIDEO_FONT_8X16 || r.al == VIDEO_FONT_LOAD_8X16 || r.al == VIDEO_FONT_16) set_text_geometry((uint8_t)columns(), 25);
         break;
-    case 0x1A:  // display combination: VGA with colour display
+    case VIDEO_DISPLAY_COMBINATION:  // VGA with colour display
         if (r.al == 0x00) {
             r.al = 0x1A;
             r.bx = 0x0008;
@@ -195,12 +196,12 @@ void bios_video(Regs& r) {
 
 void bios_keyboard(Regs& r) {
     switch (r.ah) {
-    case 0x00:
-    case 0x10:
+    case KEYBOARD_READ:
+    case KEYBOARD_READ_EXTENDED:
         r.ax = key_wait();
         break;
-    case 0x01:
-    case 0x11: {
+    case KEYBOARD_PEEK:
+    case KEYBOARD_PEEK_EXTENDED: {
         uint16_t key;
         if (key_peek(key)) {
             r.ax = key;
@@ -210,7 +211,7 @@ void bios_keyboard(Regs& r) {
         }
         break;
     }
-    case 0x02:
+    case KEYBOARD_SHIFT_FLAGS:
         r.al = 0;
         break;
     default:

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <algorithm>
+#include "platform/bda.h"
 #include "platform/host/pit.h"
 #include "platform/host/sim_internal.h"
 
@@ -10,7 +11,6 @@ namespace vbe_sim {
 
 namespace {
 
-constexpr uint16_t SEG_WINDOW = 0xA000;
 constexpr uint32_t WINDOW_BYTES = 0x10000;
 // The adapter's ROM: OEM text, mode list and font.
 constexpr uint16_t SEG_VIDEO_ROM = 0xC000;
@@ -48,14 +48,14 @@ uint32_t window_span(uint32_t base) {
 
 void window_out() {
     uint32_t base = window_base();
-    if (uint32_t span = window_span(base)) memcpy(display.data() + base, sim::at(SEG_WINDOW, 0), span);
+    if (uint32_t span = window_span(base)) memcpy(display.data() + base, sim::at(SEG_GRAPHICS, 0), span);
 }
 
 void window_in() {
     uint32_t base = window_base();
     uint32_t span = window_span(base);
-    if (span) memcpy(sim::at(SEG_WINDOW, 0), display.data() + base, span);
-    memset(sim::at(SEG_WINDOW, 0) + span, 0, WINDOW_BYTES - span);
+    if (span) memcpy(sim::at(SEG_GRAPHICS, 0), display.data() + base, span);
+    memset(sim::at(SEG_GRAPHICS, 0) + span, 0, WINDOW_BYTES - span);
 }
 
 const Mode* find_mode(uint16_t number) {
@@ -249,7 +249,7 @@ Mode graphics_mode(uint16_t number, uint16_t width, uint16_t height, uint8_t bit
     i.WinAAttributes = 0x07;  // exists, readable, writable
     i.WinGranularity = granularity_kb;
     i.WinSize = 64;
-    i.WinASegment = SEG_WINDOW;
+    i.WinASegment = SEG_GRAPHICS;
     i.WinFuncOffset = ROM_WINDOW_FUNCTION;
     i.WinFuncSegment = SEG_VIDEO_ROM;
     i.BytesPerScanLine = planar ? width / 8 : (uint16_t)(width * ((bits_per_pixel + 7) / 8));
@@ -288,7 +288,7 @@ Mode text_mode(uint16_t number, uint16_t columns, uint16_t rows) {
     i.WinAAttributes = 0x07;
     i.WinGranularity = 32;
     i.WinSize = 32;
-    i.WinASegment = 0xB800;
+    i.WinASegment = SEG_TEXT_COLOUR;
     i.WinFuncOffset = ROM_WINDOW_FUNCTION;
     i.WinFuncSegment = SEG_VIDEO_ROM;
     i.BytesPerScanLine = (uint16_t)(columns * 2);

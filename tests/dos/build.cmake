@@ -1,16 +1,5 @@
-# Key scripts and screen captures on the host, the host twin of the DOS runs,
-# and the end-to-end tests that run the DOS programs in DOSBox.
-
-# The key script parser, the capture writer and the script driver for the
-# simulated PC; any host program that replays a key script links this.
-add_library(key_script_host STATIC
-  ${CMAKE_SOURCE_DIR}/tools/script/keyscript.cpp
-  ${CMAKE_SOURCE_DIR}/tools/script/script_host.cpp)
-target_link_libraries(key_script_host PUBLIC host_pc)
-
-# The launcher's main on the simulated PC, fed from a key script.
-add_executable(vsmodem_script ${CMAKE_SOURCE_DIR}/platform/host/entry/script_host.cpp)
-target_link_libraries(vsmodem_script PRIVATE vsmodem_core key_script_host -Wl,--wrap=main)
+# The key scripts' tests, and the end-to-end tests that run the DOS programs
+# in DOSBox against their host twin (vsmodem_script, tools/build.cmake).
 
 # Where the DOS build put the programs and the test tools.
 set(DOS_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/dos CACHE PATH "Output folder of the DOS build (mk/dos.mk DOS_OUT)")

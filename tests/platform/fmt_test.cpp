@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
+#include "platform/bios_services.h"
 #include "platform/cpu.h"
 #include "platform/fmt.h"
 #include "platform/host/sim.h"
@@ -72,10 +73,10 @@ TEST(StandardOutput, EveryLineFeedGoesOutAfterACarriageReturn) {
 TEST(StandardOutput, NextLineStartsAtColumnZeroOnTheConsole) {
     sim::reset();
     Regs r{};
-    r.ah = 0x02;  // set the cursor: column 37, row 5
+    r.ah = VIDEO_SET_CURSOR;  // column 37, row 5
     r.dh = 5;
     r.dl = 37;
-    cpu_int(0x10, r);
+    cpu_int(INT_VIDEO, r);
     stdout_puts("\nPress a key to continue\n");
     EXPECT_EQ(0, sim::cursor_column());
     EXPECT_EQ(7, sim::cursor_row());

@@ -3,6 +3,7 @@
 // BIOS word of every key typed. b rings the bell, h hides the cursor (parks it
 // below the last row), s shows it again, ESC twice ends.
 #include <stdio.h>
+#include "platform/bios_services.h"
 #include "platform/cpu.h"
 #include "platform/host/sim.h"
 #include "platform/host/term/terminal.h"
@@ -20,16 +21,16 @@ void text(int col, int row, const char* s, uint8_t attr) {
 
 void set_cursor(int col, int row) {
     Regs r{};
-    r.ah = 0x02;
+    r.ah = VIDEO_SET_CURSOR;
     r.dl = (uint8_t)col;
     r.dh = (uint8_t)row;
-    cpu_int(0x10, r);
+    cpu_int(INT_VIDEO, r);
 }
 
 uint16_t read_key() {
     Regs r{};
-    r.ah = 0x00;
-    cpu_int(0x16, r);
+    r.ah = KEYBOARD_READ;
+    cpu_int(INT_KEYBOARD, r);
     return r.ax;
 }
 
@@ -88,8 +89,9 @@ int main() {
         text(5, 19, history, 0x1F);
         if ((key & 0xFF) == 'b') {
             Regs r{};
-            r.ax = 0x0E07;
-            cpu_int(0x10, r);
+            r.ah = VIDEO_TELETYPE;
+            r.al = 0x07;  // BEL
+            cpu_int(INT_VIDEO, r);
         }
         if ((key & 0xFF) == 'h') hidden = true;
         if ((key & 0xFF) == 's') hidden = false;

@@ -2,6 +2,7 @@
 // returns them, written to FILE one hexadecimal word a line until q is typed.
 // Run by the key tests on a pseudo-terminal.
 #include <stdio.h>
+#include "platform/bios_services.h"
 #include "platform/cpu.h"
 #include "platform/host/sim.h"
 #include "platform/host/term/terminal.h"
@@ -15,8 +16,8 @@ int main(int argc, char** argv) {
     if (!terminal_start()) return 1;
     for (;;) {
         Regs r{};
-        r.ah = 0x00;  // wait for a keystroke
-        cpu_int(0x16, r);
+        r.ah = KEYBOARD_READ;
+        cpu_int(INT_KEYBOARD, r);
         fprintf(log, "%04X\n", r.ax);
         fflush(log);
         if ((r.ax & 0xFF) == 'q') break;

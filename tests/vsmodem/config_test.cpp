@@ -266,7 +266,9 @@ TEST_F(ConfigTest, NewNameThatIsNotOursIsLeftAlone) {
         EXPECT_EQ(c.result, cfg_save()) << c.what;
         EXPECT_EQ(c.result ? std::string(DEFAULT_FILE) : old_file, read_file(CFG_FILE_NAME)) << c.what;
         EXPECT_EQ(c.directory, std::filesystem::is_directory(CFG_NEW_NAME)) << c.what;
-        if (!c.directory) EXPECT_EQ("a file of the user's", read_file(CFG_NEW_NAME)) << c.what;
+        if (!c.directory) {
+            EXPECT_EQ("a file of the user's", read_file(CFG_NEW_NAME)) << c.what;
+        }
         EXPECT_EQ(c.spare_taken, file_exists(CFG_SPARE_NAME)) << c.what;
         chmod(CFG_NEW_NAME, 0755);
     }
@@ -311,10 +313,14 @@ TEST_F(ConfigTest, StopAfterAnyCallOfASaveLeavesTheOldOrTheNewSettings) {
             cfg_load();
             std::set<std::string> allowed = {new_values, start.old_name ? old_values : default_values};
             ASSERT_TRUE(allowed.count(all_values())) << start.what << ", stopped after call " << points + 1;
-            if (!stopped) EXPECT_EQ(new_values, all_values()) << start.what;
+            if (!stopped) {
+                EXPECT_EQ(new_values, all_values()) << start.what;
+            }
             ASSERT_EQ(1, cfg_save()) << start.what << ", call " << points + 1;
             EXPECT_FALSE(file_exists(CFG_SPARE_NAME)) << start.what << ", call " << points + 1;
-            if (!start.in_the_way) EXPECT_FALSE(file_exists(CFG_NEW_NAME)) << start.what << ", call " << points + 1;
+            if (!start.in_the_way) {
+                EXPECT_FALSE(file_exists(CFG_NEW_NAME)) << start.what << ", call " << points + 1;
+            }
         }
         EXPECT_GT(points, 30) << start.what << ": a save makes a call per line and more";
     }

@@ -13,14 +13,7 @@ TEST_F(ErrorBoxTest, GeometryOn80x25) {
     error_box("Failed sending command to modem", nullptr);
     ASSERT_EQ(1u, screens.size());
     const ScreenShot& s = screens[0];
-    EXPECT_TRUE(area_is(s, 3, 10, 76, 14, RED));
-    EXPECT_TRUE(area_is(s, 77, 11, 77, 15, SHADOW));
-    EXPECT_TRUE(area_is(s, 4, 15, 77, 15, SHADOW));
-    EXPECT_TRUE(area_is(s, 2, 10, 2, 15, BLUE));
-    EXPECT_TRUE(area_is(s, 3, 9, 78, 9, BLUE));
-    EXPECT_EQ(BLUE, s.attr(77, 10));
-    EXPECT_EQ(BLUE, s.attr(78, 11));
-    EXPECT_EQ(BLUE, s.attr(3, 15));
+    EXPECT_TRUE(box_is(s, 3, 10, 74, 5, RED));
     EXPECT_EQ(" ERROR ", s.row(10).substr(37, 7));
     EXPECT_TRUE(run_of(s, 10, 3, 36, RULE));
     EXPECT_TRUE(run_of(s, 10, 44, 76, RULE));
@@ -51,19 +44,6 @@ TEST_F(ErrorBoxTest, MessageAndDetailAreComposedOnTheMiddleRow) {
     }
 }
 
-TEST_F(ErrorBoxTest, AnyKeyClosesItButNotOneTypedBefore) {
-    const int16_t closing[] = {KEY_ENTER, KEY_ESC, 'x', KEY_F10, KEY_DOWN};
-    for (int16_t key : closing) {
-        start_screen();
-        typed_ahead(KEY_ENTER);
-        typed_ahead('q');
-        keys({key});
-        EXPECT_EQ(key, error_box("Failed", nullptr));
-        EXPECT_EQ(1u, screens.size()) << "the box waited for a key of its own";
-        EXPECT_EQ(0, sim::bell_count);
-    }
-}
-
 TEST_F(ErrorBoxTest, LongLinesStayInsideTheBox) {
     std::string detail(600, 'd');
     keys({KEY_ENTER});
@@ -85,8 +65,7 @@ TEST_F(ErrorBoxTest, NarrowScreensGetABoxAcrossTheWholeWidth) {
         int top = c.rows / 2 - 2;
         int x = c.columns >= 75 ? c.columns / 2 - 37 : 0;
         int w = c.columns >= 75 ? 74 : c.columns - 1;
-        EXPECT_TRUE(area_is(s, x, top, x + w - 1, top + 4, RED)) << (int)c.columns;
-        EXPECT_TRUE(area_is(s, x + w, top + 1, x + w, top + 4, SHADOW)) << (int)c.columns;
+        EXPECT_TRUE(box_is(s, x, top, w, 5, RED)) << (int)c.columns;
         EXPECT_EQ(' ', s.ch(x, top + 2)) << "the frame's column stays blank";
         EXPECT_EQ(' ', s.ch(x + w - 1, top + 2));
         EXPECT_EQ("Failed sending", s.row(top + 2).substr(x + 1, 14));

@@ -188,7 +188,9 @@ TEST_F(FormTest, EveryRowIsShownWithItsMarkersOnAnyScreen) {
             ASSERT_GE(r, 0) << (int)c.columns << "x" << (int)c.rows << " row " << k;
             EXPECT_EQ(std::string(row.value).substr(0, 10), s.row(r).substr(value_column, 10).substr(0, strlen(row.value) < 10 ? strlen(row.value) : 10));
             EXPECT_NE(std::string::npos, s.row(r).find((char)RIGHT_MARK, (size_t)value_column)) << k;
-            if (!start) EXPECT_NE(std::string::npos, s.row(r).find(row.label)) << "the label is whole";
+            if (!start) {
+                EXPECT_NE(std::string::npos, s.row(r).find(row.label)) << "the label is whole";
+            }
         }
         // The directory opened from its row, and the form painted again
         // whole afterwards.

@@ -14,8 +14,10 @@ namespace {
 
 class LauncherTest : public SimTest {
 protected:
-    FarAddr vector(uint8_t v) { return FarAddr{sim::memory[v * 4] | uint16_t(sim::memory[v * 4 + 1] << 8),
-                                               sim::memory[v * 4 + 2] | uint16_t(sim::memory[v * 4 + 3] << 8)}; }
+    FarAddr vector(uint8_t v) {
+        return FarAddr{uint16_t(sim::memory[v * 4] | sim::memory[v * 4 + 1] << 8),
+                       uint16_t(sim::memory[v * 4 + 2] | sim::memory[v * 4 + 3] << 8)};
+    }
     static bool same(FarAddr a, FarAddr b) { return a.off == b.off && a.seg == b.seg; }
 };
 

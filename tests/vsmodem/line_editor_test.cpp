@@ -41,11 +41,7 @@ TEST_F(LineEditorTest, BoxGeometryOn80x25) {
         EXPECT_TRUE(area_is(s, 15, 12, c.field_first - 1, 12, GREY));
         EXPECT_TRUE(area_is(s, c.field_first, 12, c.field_last, 12, BLUE));
         EXPECT_TRUE(area_is(s, c.field_last + 1, 12, 64, 12, GREY));
-        EXPECT_TRUE(area_is(s, 65, 11, 65, 15, SHADOW));
-        EXPECT_TRUE(area_is(s, 16, 15, 65, 15, SHADOW));
-        EXPECT_EQ(BLUE, s.attr(65, 10));
-        EXPECT_EQ(BLUE, s.attr(15, 15));
-        EXPECT_EQ(BLUE, s.attr(14, 12));
+        EXPECT_TRUE(box_is(s, 15, 10, 50, 5, GREY, CHECK_FRAME_ONLY));
         EXPECT_EQ(" Modem dial command ", s.row(10).substr(30, 20));
         EXPECT_TRUE(run_of(s, 10, 15, 29, RULE));
         EXPECT_EQ(" press ENTER when done ", s.row(14).substr(29, 23));

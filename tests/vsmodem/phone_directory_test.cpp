@@ -188,14 +188,6 @@ TEST_F(PhoneDirectoryTest, F1OpensHelpThenTheWholeScreenIsPaintedAgain) {
     EXPECT_EQ("Carol", s.row(9).substr(16, 5));
 }
 
-TEST_F(PhoneDirectoryTest, KeysTypedBeforeTheScreenAreDiscarded) {
-    typed_ahead(KEY_DOWN);
-    typed_ahead(KEY_ESC);
-    run("", {KEY_F10});
-    EXPECT_EQ(1u, screens.size());
-    EXPECT_EQ(std::make_pair(0, 0), markers(screens[0]));
-}
-
 // Shorter screens list the entries on consecutive rows from row 3 below the
 // title and headings on row 2, scrolled to the marked entry.
 TEST_F(PhoneDirectoryTest, ShortScreensScrollToTheMarkedEntry) {

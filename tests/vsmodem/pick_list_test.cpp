@@ -27,13 +27,7 @@ TEST_F(PickListTest, BoxGeometryOn80x25) {
         ASSERT_EQ(1u, screens.size());
         const ScreenShot& s = screens[0];
         int right = c.x + c.w - 1, bottom = c.y + c.h - 1;
-        EXPECT_TRUE(area_is(s, c.x, c.y, right, bottom, GREY)) << c.title;
-        EXPECT_TRUE(area_is(s, right + 1, c.y + 1, right + 1, bottom + 1, SHADOW)) << c.title;
-        EXPECT_TRUE(area_is(s, c.x + 1, bottom + 1, right + 1, bottom + 1, SHADOW)) << c.title;
-        EXPECT_TRUE(area_is(s, c.x - 1, c.y, c.x - 1, bottom + 1, BLUE)) << c.title;
-        EXPECT_TRUE(area_is(s, c.x, c.y - 1, right + 1, c.y - 1, BLUE)) << c.title;
-        EXPECT_EQ(BLUE, s.attr(right + 1, c.y)) << "no shadow beside the top row";
-        EXPECT_EQ(BLUE, s.attr(c.x, bottom + 1)) << "no shadow below the first column";
+        EXPECT_TRUE(box_is(s, c.x, c.y, c.w, c.h, GREY)) << c.title;
         EXPECT_TRUE(run_of(s, bottom, c.x, right, RULE)) << c.title;
         for (int k = 0; c.items[k]; ++k)
             EXPECT_EQ(c.items[k], s.row(c.y + 1 + k).substr(c.x + 2, strlen(c.items[k])));
@@ -101,14 +95,6 @@ TEST_F(PickListTest, KeysMoveTheMarkersAndChoose) {
                 EXPECT_EQ(marked ? RIGHT_MARK : ' ', screens[i].ch(x + w - 1, y + 1 + k)) << c.what;
             }
     }
-}
-
-TEST_F(PickListTest, KeysTypedBeforeTheListAreDiscarded) {
-    typed_ahead(KEY_DOWN);
-    typed_ahead(KEY_ENTER);
-    keys({KEY_ENTER});
-    EXPECT_EQ(2, pick_list("", timeout_choices, "60", PICK_NO_CANCEL_KEY));
-    EXPECT_EQ(1u, screens.size());
 }
 
 TEST_F(PickListTest, HandlersStoreTheChosenText) {

@@ -19,6 +19,7 @@
 #include "tools/dos/feeder.h"
 #include <string.h>
 #include "platform/bda.h"
+#include "platform/bios_services.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
 #include "platform/isr.h"
@@ -40,18 +41,11 @@ enum : uint16_t {
     COPY_CHUNK = 1024,
     SLOT_BYTES = CAPTURE_MAX_BYTES,
     CAPTURE_BLOCK_KB = (FEEDER_CAPTURE_SLOTS + 1) * (SLOT_BYTES / 1024),  // and the vector slot
-    PSP_PARENT = 0x16,
 };
 
 enum : uint8_t {
-    INT_TIMER_TICK = 0x1C,
-    INT_KEYBOARD = 0x16,
-    INT_DOS_SERVICES = 0x21,
-    INT_MULTIPLEX = 0x2F,
     XMS_ALLOCATE = 0x09,
     XMS_FREE = 0x0A,
-    DOS_FN_KEEP = 0x31,
-    DOS_FN_INDOS_ADDRESS = 0x34,
 };
 
 char tail[128];
@@ -159,8 +153,8 @@ int install(const char* script_name) {
     s.old_int16 = dos_get_vector(INT_KEYBOARD);
     dos_set_vector(INT_TIMER_TICK, here(feeder_int1c));
     dos_set_vector(INT_KEYBOARD, here(feeder_int16));
-    s.old_int21 = dos_get_vector(INT_DOS_SERVICES);
-    dos_set_vector(INT_DOS_SERVICES, here(feeder_int21));
+    s.old_int21 = dos_get_vector(INT_DOS);
+    dos_set_vector(INT_DOS, here(feeder_int21));
     // The vectors as the program will find them.
     feeder_xms_save_vectors((uint32_t)FEEDER_VECTOR_SLOT * SLOT_BYTES + FEEDER_VECTORS_AT_START);
     cpu_sti();
@@ -237,11 +231,11 @@ int dump(const char* folder) {
     // Unhook only when nothing has hooked these vectors after us.
     bool unhooked = dos_get_vector(INT_TIMER_TICK).seg == resident &&
                     dos_get_vector(INT_KEYBOARD).seg == resident &&
-                    dos_get_vector(INT_DOS_SERVICES).seg == resident;
+                    dos_get_vector(INT_DOS).seg == resident;
     if (unhooked) {
         dos_set_vector(INT_TIMER_TICK, s.old_int1c);
         dos_set_vector(INT_KEYBOARD, s.old_int16);
-        dos_set_vector(INT_DOS_SERVICES, s.old_int21);
+        dos_set_vector(INT_DOS, s.old_int21);
     }
     cpu_sti();
     set_folder(folder);

@@ -6,28 +6,28 @@
 //   KEYECHO status /P     poll with INT 16h AH=01h, as a busy screen does
 #include <string.h>
 #include "platform/bda.h"
+#include "platform/bios_services.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
-enum : uint8_t { INT_KEYBOARD = 0x16 };
 enum : uint16_t {
-    KEY_ESC_WORD = 0x011B,
     POLL_LIMIT_TICKS = 182,  // a polling run gives up after about 10 s without a key
 };
 enum : uint8_t { STATUS_POLL_TIMEOUT = 254 };
 
 bool key_waiting() {
     Regs r{};
-    r.ah = 0x01;
+    r.ah = KEYBOARD_PEEK;
     cpu_int(INT_KEYBOARD, r);
     return !(r.flags & CPU_FLAG_ZERO);
 }
 
 uint16_t read_key() {
     Regs r{};
-    r.ah = 0x00;
+    r.ah = KEYBOARD_READ;
     cpu_int(INT_KEYBOARD, r);
     return r.ax;
 }
@@ -58,7 +58,7 @@ int main() {
         uint32_t now = bda_dword(BDA_TICKS);
         stdout_printf("key %04X after %lu\n", key, (unsigned long)(now - last));
         last = now;
-        if (key == KEY_ESC_WORD) break;
+        if (key == BIOS_KEY_ESC) break;
     }
     return (int)(status & 0xFF);
 }

@@ -13,7 +13,7 @@ extern "C" char __stack_top[], __memory_paragraphs[];
 
 namespace {
 
-enum : uint8_t { OPCODE_HLT = 0xF4, DOS_FN_RESIZE = 0x4A };
+enum : uint8_t { OPCODE_HLT = 0xF4 };
 enum : uint16_t { SEGMENT_PARAGRAPHS = 0x1000 };
 
 // Resize our block (ES = our segment); the paragraphs it has afterwards.

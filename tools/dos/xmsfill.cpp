@@ -13,7 +13,6 @@ extern "C" __attribute__((regparm(0))) uint32_t xms_call(FarAddr entry, uint32_t
 namespace {
 
 enum : uint8_t {
-    INT_MULTIPLEX = 0x2F,
     XMS_PRESENT = 0x80,
     XMS_QUERY_FREE = 0x08,  // AX: the largest free block in KB
     XMS_ALLOCATE = 0x09,    // DX kilobytes; AX=1 when done

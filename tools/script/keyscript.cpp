@@ -1,6 +1,7 @@
 // Key script parser (see keyscript.h for the script language).
 #include "tools/script/keyscript.h"
 #include <string.h>
+#include "platform/pc_keys.h"
 
 namespace {
 
@@ -11,39 +12,20 @@ struct NamedKey {
 
 // Keys with names, as the BIOS keyboard service returns them from AH=00h.
 constexpr NamedKey NAMED_KEYS[] = {
-    {"ENTER", 0x1C0D},      {"ESC", 0x011B},   {"TAB", 0x0F09},   {"SHIFT-TAB", 0x0F00},
-    {"BKSP", 0x0E08},       {"DEL", 0x5300},   {"INS", 0x5200},   {"UP", 0x4800},
-    {"DOWN", 0x5000},       {"LEFT", 0x4B00},  {"RIGHT", 0x4D00}, {"HOME", 0x4700},
-    {"END", 0x4F00},        {"PGUP", 0x4900},  {"PGDN", 0x5100},  {"SPACE", 0x3920},
-    {"F1", 0x3B00},         {"F2", 0x3C00},    {"F3", 0x3D00},    {"F4", 0x3E00},
-    {"F5", 0x3F00},         {"F6", 0x4000},    {"F7", 0x4100},    {"F8", 0x4200},
-    {"F9", 0x4300},         {"F10", 0x4400},   {"CTRL-BREAK", 0x0000},
+    {"ENTER", BIOS_KEY_ENTER},   {"ESC", BIOS_KEY_ESC},     {"TAB", BIOS_KEY_TAB},
+    {"SHIFT-TAB", BIOS_KEY_SHIFT_TAB}, {"BKSP", BIOS_KEY_BACKSPACE}, {"DEL", BIOS_KEY_DEL},
+    {"INS", BIOS_KEY_INS},       {"UP", BIOS_KEY_UP},       {"DOWN", BIOS_KEY_DOWN},
+    {"LEFT", BIOS_KEY_LEFT},     {"RIGHT", BIOS_KEY_RIGHT}, {"HOME", BIOS_KEY_HOME},
+    {"END", BIOS_KEY_END},       {"PGUP", BIOS_KEY_PGUP},   {"PGDN", BIOS_KEY_PGDN},
+    {"SPACE", BIOS_KEY_SPACE},   {"F1", bios_key_f(1)},     {"F2", bios_key_f(2)},
+    {"F3", bios_key_f(3)},       {"F4", bios_key_f(4)},     {"F5", bios_key_f(5)},
+    {"F6", bios_key_f(6)},       {"F7", bios_key_f(7)},     {"F8", bios_key_f(8)},
+    {"F9", bios_key_f(9)},       {"F10", bios_key_f(10)},   {"CTRL-BREAK", BIOS_KEY_CTRL_BREAK},
     {nullptr, 0},
 };
 
-// Scan codes of the letters a-z on a US keyboard.
-constexpr uint8_t LETTER_SCAN[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-};
-
-// Scan codes of the printable characters 32-126 that are not letters, in
-// character order; 0 marks a letter (taken from LETTER_SCAN).
-constexpr uint8_t CHAR_SCAN[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //   ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 1 2 3 4 5 6 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // @ A-O
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                 // P-Z
-    0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,              // [ \ ] ^ _ `
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // a-p
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    // q-z
-    0x1A, 0x2B, 0x1B, 0x29,                          // { | } ~
-};
-
-// Scan codes of Alt+1 .. Alt+9, Alt+0.
-constexpr uint8_t ALT_DIGIT_SCAN_FIRST = 0x78;
+// The scan code of the key of letter c (upper case).
+uint8_t letter_scan(char c) { return ASCII_SCAN[(uint8_t)(c - 'A' + 'a')]; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
@@ -75,10 +57,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 int32_t keyscript_char_key(uint8_t ch) {
     if (ch < 32 || ch > 126) return -1;
-    uint8_t scan = CHAR_SCAN[ch - 32];
-    if (ch >= 'A' && ch <= 'Z') scan = LETTER_SCAN[ch - 'A'];
-    if (ch >= 'a' && ch <= 'z') scan = LETTER_SCAN[ch - 'a'];
-    return (int32_t)(scan << 8 | ch);
+    return (int32_t)(ASCII_SCAN[ch] << 8 | ch);
 }
 
 int32_t keyscript_key_name(const char* name, uint16_t length) {
@@ -95,14 +74,14 @@ int32_t keyscript_key_name(const char* name, uint16_t length) {
     }
     if (length == 5 && starts_with(name, length, "ALT-")) {
         char c = upper(name[4]);
-        if (c >= 'A' && c <= 'Z') return LETTER_SCAN[c - 'A'] << 8;
-        if (c >= '1' && c <= '9') return (ALT_DIGIT_SCAN_FIRST + (c - '1')) << 8;
-        if (c == '0') return (ALT_DIGIT_SCAN_FIRST + 9) << 8;
+        if (c >= 'A' && c <= 'Z') return letter_scan(c) << 8;
+        if (c >= '1' && c <= '9') return (SCAN_ALT_1 + (c - '1')) << 8;
+        if (c == '0') return SCAN_ALT_0 << 8;
         return -1;
     }
     if (length == 6 && starts_with(name, length, "CTRL-")) {
         char c = upper(name[5]);
-        if (c >= 'A' && c <= 'Z') return LETTER_SCAN[c - 'A'] << 8 | (c - 'A' + 1);
+        if (c >= 'A' && c <= 'Z') return letter_scan(c) << 8 | (c - 'A' + 1);
         return -1;
     }
     return -1;

@@ -1,6 +1,7 @@
 #include "tools/vsiege/standin.h"
 #include <string.h>
 #include "platform/bda.h"
+#include "platform/bios_services.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
 #include "platform/uart.h"
@@ -19,7 +20,7 @@ enum : uint32_t {
     THR_WAIT_TICKS = 2,
 };
 
-enum : uint8_t { KEY_ESC_CHAR = 27, INT_KEYBOARD = 0x16 };
+enum : uint8_t { KEY_ESC_CHAR = 27 };
 
 constexpr uint16_t TEXT = 128;
 
@@ -67,10 +68,11 @@ void uart_send_text(const char* text) {
 // A keystroke if one waits (INT 16h AH=01h, then AH=00h to take it), else -1.
 int16_t poll_key() {
     Regs r{};
-    r.ah = 0x01;
+    r.ah = KEYBOARD_PEEK;
     cpu_int(INT_KEYBOARD, r);
     if (r.flags & CPU_FLAG_ZERO) return -1;
     r = Regs{};
+    r.ah = KEYBOARD_READ;
     cpu_int(INT_KEYBOARD, r);
     return r.al;
 }
@@ -136,14 +138,14 @@ bool read_plan(Plan& plan) {
 // memory chain; -1 where DOS does not give the chain.
 int32_t parent_paragraphs() {
     Regs r{};
-    r.ah = 0x52;  // list of lists: ES:BX, the first memory block's segment at BX-2
+    r.ah = DOS_FN_LIST_OF_LISTS;  // ES:BX: ES:BX, the first memory block's segment at BX-2
     r.flags = CPU_FLAG_CARRY;
     cpu_int(INT_DOS, r);
     if (r.flags & CPU_FLAG_CARRY) return -1;
     Regs p{};
-    p.ah = 0x62;
+    p.ah = DOS_FN_GET_PSP;
     cpu_int(INT_DOS, p);
-    uint16_t parent = far_peek16(p.bx, 0x16);
+    uint16_t parent = far_peek16(p.bx, PSP_PARENT);
     uint16_t mcb = far_peek16(r.es, (uint16_t)(r.bx - 2));
     int32_t total = 0;
     for (int guard = 0; guard < 1000; ++guard) {
@@ -163,11 +165,11 @@ int32_t parent_paragraphs() {
 void stay_resident(uint8_t code) {
     constexpr uint16_t KEEP_PARAGRAPHS = 0x1000;
     Regs p{};
-    p.ah = 0x62;
+    p.ah = DOS_FN_GET_PSP;
     cpu_int(INT_DOS, p);
-    uint16_t block = (uint16_t)(far_peek16(p.bx, 0x02) - p.bx);  // PSP:0002 is the segment past our block
+    uint16_t block = (uint16_t)(far_peek16(p.bx, PSP_MEMORY_END) - p.bx);
     Regs r{};
-    r.ah = 0x31;
+    r.ah = DOS_FN_KEEP;
     r.al = code;
     r.dx = block < KEEP_PARAGRAPHS ? block : KEEP_PARAGRAPHS;
     cpu_int(INT_DOS, r);

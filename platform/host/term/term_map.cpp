@@ -1,6 +1,7 @@
 // Code page 437 glyphs, PC colours and PC keystrokes for the terminal front end.
 #include "platform/host/term/term_map.h"
 #include <curses.h>
+#include "platform/pc_keys.h"
 
 namespace term {
 
@@ -85,32 +86,12 @@ CellStyle cell_style(uint8_t attr, Palette palette) {
 
 // ---- Keys ---------------------------------------------------------------------
 
-// Scan codes of the keys of a US keyboard, by the ASCII character they type
-// (shifted or not); 0 where no key types it.
-constexpr uint8_t ASCII_SCAN[128] = {
-    // 00h-1Fh: Ctrl+@, Ctrl+A .. Ctrl+Z, ESC, Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x0E, 0x0F, 0x1C, 0x25, 0x26, 0x1C, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,
-    //  sp    !     "     #     $     %     &     '     (     )     *     +     ,     -     .     /
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    //  0     1     2     3     4     5     6     7     8     9     :     ;     <     =     >     ?
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-    //  @     A     B     C     D     E     F     G     H     I     J     K     L     M     N     O
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    //  P     Q     R     S     T     U     V     W     X     Y     Z     [     \     ]     ^     _
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-    //  `     a     b     c     d     e     f     g     h     i     j     k     l     m     n     o
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    //  p     q     r     s     t     u     v     w     x     y     z     {     |     }     ~    DEL
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,
-};
-
 uint16_t bios_key_for_char(char32_t ch) {
     switch (ch) {
-    case 0x00: return 0x0300;  // Ctrl+@ (Ctrl+2) gives character 0
-    case 0x08:                 // terminals send ^H or DEL for Backspace
-    case 0x7F: return 0x0E08;
-    case 0x0A: return 0x1C0D;  // a line feed where a carriage return was meant
+    case 0x00: return BIOS_KEY_CTRL_2;  // Ctrl+@ (Ctrl+2) gives character 0
+    case 0x08:                          // terminals send ^H or DEL for Backspace
+    case 0x7F: return BIOS_KEY_BACKSPACE;
+    case 0x0A: return BIOS_KEY_ENTER;   // a line feed where a carriage return was meant
     default: break;
     }
     if (ch < 0x80) return (uint16_t)(ASCII_SCAN[ch] << 8 | ch);
@@ -119,14 +100,14 @@ uint16_t bios_key_for_char(char32_t ch) {
 }
 
 uint16_t bios_key_for_alt(char32_t ch) {
-    if (ch >= '1' && ch <= '9') return (uint16_t)((0x78 + (ch - '1')) << 8);  // Alt+1 .. Alt+9
-    if (ch == '0') return 0x8100;
-    if (ch == '-') return 0x8200;
-    if (ch == '=') return 0x8300;
+    if (ch >= '1' && ch <= '9') return (uint16_t)((SCAN_ALT_1 + (ch - '1')) << 8);
+    if (ch == '0') return SCAN_ALT_0 << 8;
+    if (ch == '-') return SCAN_ALT_MINUS << 8;
+    if (ch == '=') return SCAN_ALT_EQUALS << 8;
     if (ch > 0x20 && ch < 0x7F) return (uint16_t)(ASCII_SCAN[ch] << 8);
-    if (ch == 0x08 || ch == 0x7F) return 0x0E00;  // Alt+Backspace
-    if (ch == 0x09) return 0xA500;                // Alt+Tab
-    if (ch == 0x0D) return 0x1C00;                // Alt+Enter
+    if (ch == 0x08 || ch == 0x7F) return BIOS_KEY_ALT_BACKSPACE;
+    if (ch == 0x09) return BIOS_KEY_ALT_TAB;
+    if (ch == 0x0D) return BIOS_KEY_ALT_ENTER;
     return 0;
 }
 
@@ -136,16 +117,16 @@ struct CursesKey {
 };
 
 constexpr CursesKey CURSES_KEYS[] = {
-    {KEY_UP, 0x4800}, {KEY_DOWN, 0x5000}, {KEY_LEFT, 0x4B00}, {KEY_RIGHT, 0x4D00},
-    {KEY_HOME, 0x4700}, {KEY_END, 0x4F00}, {KEY_PPAGE, 0x4900}, {KEY_NPAGE, 0x5100},
-    {KEY_IC, 0x5200}, {KEY_DC, 0x5300}, {KEY_BACKSPACE, 0x0E08}, {KEY_ENTER, 0x1C0D},
-    {KEY_BTAB, 0x0F00},
+    {KEY_UP, BIOS_KEY_UP}, {KEY_DOWN, BIOS_KEY_DOWN}, {KEY_LEFT, BIOS_KEY_LEFT}, {KEY_RIGHT, BIOS_KEY_RIGHT},
+    {KEY_HOME, BIOS_KEY_HOME}, {KEY_END, BIOS_KEY_END}, {KEY_PPAGE, BIOS_KEY_PGUP}, {KEY_NPAGE, BIOS_KEY_PGDN},
+    {KEY_IC, BIOS_KEY_INS}, {KEY_DC, BIOS_KEY_DEL}, {KEY_BACKSPACE, BIOS_KEY_BACKSPACE}, {KEY_ENTER, BIOS_KEY_ENTER},
+    {KEY_BTAB, BIOS_KEY_SHIFT_TAB},
     // The keypad in application mode, and the VT220 names of Home and End.
-    {KEY_A1, 0x4700}, {KEY_A3, 0x4900}, {KEY_B2, 0x4C00}, {KEY_C1, 0x4F00}, {KEY_C3, 0x5100},
-    {KEY_FIND, 0x4700}, {KEY_SELECT, 0x4F00},
-    {KEY_F(1), 0x3B00}, {KEY_F(2), 0x3C00}, {KEY_F(3), 0x3D00}, {KEY_F(4), 0x3E00},
-    {KEY_F(5), 0x3F00}, {KEY_F(6), 0x4000}, {KEY_F(7), 0x4100}, {KEY_F(8), 0x4200},
-    {KEY_F(9), 0x4300}, {KEY_F(10), 0x4400}, {KEY_F(11), 0x8500}, {KEY_F(12), 0x8600},
+    {KEY_A1, BIOS_KEY_HOME}, {KEY_A3, BIOS_KEY_PGUP}, {KEY_B2, BIOS_KEY_KEYPAD_5}, {KEY_C1, BIOS_KEY_END},
+    {KEY_C3, BIOS_KEY_PGDN}, {KEY_FIND, BIOS_KEY_HOME}, {KEY_SELECT, BIOS_KEY_END},
+    {KEY_F(1), bios_key_f(1)}, {KEY_F(2), bios_key_f(2)}, {KEY_F(3), bios_key_f(3)}, {KEY_F(4), bios_key_f(4)},
+    {KEY_F(5), bios_key_f(5)}, {KEY_F(6), bios_key_f(6)}, {KEY_F(7), bios_key_f(7)}, {KEY_F(8), bios_key_f(8)},
+    {KEY_F(9), bios_key_f(9)}, {KEY_F(10), bios_key_f(10)}, {KEY_F(11), BIOS_KEY_F11}, {KEY_F(12), BIOS_KEY_F12},
 };
 
 uint16_t bios_key_for_curses(int key) {

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#include "platform/pc_keys.h"
 #include <wchar.h>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int ESC_DELAY_MS = 25;      // how long a lone ESC waits for the rest of a key sequence
 constexpr long POLL_REDRAW_MS = 30;   // redraw at most this often while the program polls
-constexpr uint16_t BIOS_ESC = 0x011B;
 
 SCREEN* curses_screen;
 bool started;
@@ -178,7 +178,7 @@ int read_event(bool wait) {
             sim::key_push(alt);
             return 1;
         }
-        sim::key_push(BIOS_ESC);
+        sim::key_push(BIOS_KEY_ESC);
         if (rc2 == OK) unget_wch(next);
         else if (rc2 == KEY_CODE_YES) ungetch((int)next);
         return 1;

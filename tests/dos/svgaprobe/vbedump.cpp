@@ -79,7 +79,7 @@ void dump_pattern() {
         for (int16_t x = 0; x <= gfx_max_x && x < (int16_t)sizeof chunk; ++x) {
             uint32_t o = (uint32_t)y * gfx_bytes_per_line + (uint32_t)x;
             if ((uint16_t)(o >> 16) != gfx_bank) vbe_set_bank((uint16_t)(o >> 16));
-            chunk[x] = far_peek8(SEG_GRAPHICS_WINDOW, (uint16_t)o);
+            chunk[x] = far_peek8(SEG_GRAPHICS, (uint16_t)o);
         }
         put(chunk, sizeof chunk);
     }
