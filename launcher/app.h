@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+enum : uint8_t { EXIT_STATUS = 1 };  // the launcher ends with status 1 on every path
+
 int16_t app_init();       // 1 when the launcher is ready, 0 when the screen is not usable
 void app_shutdown();      // save the configuration, remove the guards, paint the exit image
 void draw_title();        // the two title rows and the two notice rows over a blue screen

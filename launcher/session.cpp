@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/fmt.h"
 #include "platform/heap.h"
+#include "platform/pic.h"
 #include "serial/serial.h"
 #include "settings/settings.h"
 #include "widgets/box.h"
@@ -137,11 +138,25 @@ const char* game_failure(int32_t result) {
     return text;
 }
 
+// Should the launcher's image not come back from the game, the part of it
+// that stays in memory ends the program in its place: it hangs up the line
+// the game was given, puts back the vectors the launcher changed and the
+// 8259's mask as the launcher leaves it with its driver closed, and ends
+// with the launcher's exit status.
+void plan_lost_return() {
+    uint8_t irq_vector = (uint8_t)(PIC_IRQ_BASE_VECTOR + com_irq[active_channel - 1]);
+    dos_exec_lost = ExecLost{(uint16_t)com_base[active_channel - 1], port_in8(PIC1_DATA), EXIT_STATUS,
+                             {{INT_DOS_CTRL_C, guards_old_int23},
+                              {INT_DOS_CRITICAL, guards_old_int24},
+                              {irq_vector, saved_vector}}};
+}
+
 // Run the game with the command tail, looked for in the current directory
 // and then along PATH: -1 when it did not start, else its return code.
 int32_t run_game(const char* tail) {
     static char path[TEXT_BUFFER];
     if (!dos_find_program(GAME_PROGRAM, path, sizeof path)) return GAME_NOT_STARTED;
+    plan_lost_return();
     return dos_exec(path, tail);
 }
 

@@ -5,6 +5,8 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
+import json
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
@@ -14,6 +16,7 @@ from dostest import Machine
 from test_vsmodem import host_twin
 
 TAIL = " PORTX 3F8,4 NOCTS DUEL"
+PEER = os.path.join(dostest.HERE, "nullmodem_peer.py")
 
 
 def modem(port):
@@ -161,18 +164,36 @@ class SwapTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, f, True)
         return f
 
-    def test_a_game_that_stays_resident_above_the_launcher_ends_it_with_a_message(self):
-        # The session goes on to the game on the modem's own NO CARRIER.
-        folder = calls.no_carrier_folder(calls.plan_text(resident=True))
-        try:
-            keys = calls.WELCOME + calls.START_SESSION + calls.DIAL
-            run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, serial=modem(7006), timeout=60))[0]
-            self.assertIsNotNone(calls.game_log(folder), run.output)
-            self.assertEqual(run.status, 255, run.output)
-            text = "".join(run.final.row_text(r) for r in range(run.final.rows))
-            self.assertIn("Not enough memory to return from the game", text)
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+    def test_a_game_that_stays_resident_above_the_launcher_hangs_up_and_ends_it_with_status_1(self):
+        # The far side is a scripted modem on the null-modem wire, which
+        # sees what the UART does: CONNECT to the dial, then the game stays
+        # resident right above the launcher, whose image cannot come back.
+        folder = calls.session_folder(settings={"phone_number": "5551234"}, plan=calls.plan_text(resident=True))
+        self.addCleanup(shutil.rmtree, folder, True)
+        result = os.path.join(folder, "peer.json")
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL
+        run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, timeout=60,
+                                           serial="nullmodem server:127.0.0.1 port:5000",
+                                           peer=f"{sys.executable} {PEER} modem {result}"))[0]
+        self.assertIsNotNone(calls.game_log(folder), run.output)
+        self.assertEqual(run.status, 1, run.output)
+        text = "".join(run.final.row_text(r) for r in range(run.final.rows))
+        self.assertIn("Not enough memory to return from the game", text)
+        with open(result) as f:
+            peer = json.load(f)
+        self.assertEqual(peer["lines"][:2], ["ATS0=0 Q0 V1", "ATDT5551234"], peer)
+        # After the connect: a break, then DTR and RTS down, seen on the wire
+        # while the machine was still on (the connection ended later).
+        after = [(byte, at) for byte, at in peer["status"] if at is not None]
+        breaks = [n for n, (byte, _) in enumerate(after) if byte & 4]
+        self.assertTrue(breaks, peer)
+        drop = [(byte, at) for byte, at in after[breaks[0]:] if not byte & 3]
+        self.assertTrue(drop, peer)
+        self.assertLess(drop[0][1], peer["ended"], peer)
+        # The vectors the launcher took are back (the game's own stay with it).
+        self.assertTrue(run.vectors_exit, run.output)
+        for vector in (0x23, 0x24, 0x0C):
+            self.assertEqual(run.vectors_exit[vector], run.vectors_start[vector], hex(vector))
 
 
 def free_loopback_port():

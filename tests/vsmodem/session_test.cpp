@@ -9,6 +9,7 @@
 #include "launcher/session.h"
 #include "platform/host/hayes_modem.h"
 #include "platform/host/uart.h"
+#include "platform/pic.h"
 #include "serial/serial.h"
 #include "settings/settings.h"
 #include "tests/support/sim_test.h"
@@ -423,6 +424,41 @@ TEST_F(SessionTest, ScreenLeftUnusableByTheGameIsTakenBackInTheStartMode) {
         EXPECT_EQ(80, sim::columns());
         EXPECT_EQ(0, sim::mode_sets);
     }
+}
+
+TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatus1) {
+    // The game stays resident right above the launcher, hooked on the
+    // channel's IRQ with it unmasked: the launcher's image cannot come back.
+    sim::exec_image_lost = true;
+    game_status = 0x0300;
+    keys(CHOOSE_DIAL);
+    FarAddr found[3];
+    const uint8_t vectors[] = {INT_DOS_CTRL_C, INT_DOS_CRITICAL, 0x0C};
+    uint8_t mask = port_in8(PIC1_DATA);
+    app_shutdown();  // the guards off again: the vectors as the launcher finds them
+    for (int i = 0; i < 3; ++i) found[i] = dos_get_vector(vectors[i]);
+    ASSERT_EQ(1, app_init());
+    auto play = sim::on_exec;
+    sim::on_exec = [&](const std::string& path, const std::string& tail) {
+        dos_set_vector(0x0C, FarAddr{0x0100, 0x2345});
+        port_out8(PIC1_DATA, 0);
+        return play(path, tail);
+    };
+    int status = -1;
+    try {
+        session_start();
+    } catch (const sim::ProgramExit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(1, status);
+    ASSERT_EQ(1u, games.size());
+    expect_hung_up();
+    for (int i = 0; i < 3; ++i) {
+        FarAddr now = dos_get_vector(vectors[i]);
+        EXPECT_TRUE(now.off == found[i].off && now.seg == found[i].seg) << (int)vectors[i];
+    }
+    EXPECT_EQ(mask, port_in8(PIC1_DATA));
+    EXPECT_NE(std::string::npos, sim::stdout_text.find("\r\nNot enough memory to return from the game\r\n"));
 }
 
 TEST_F(SessionTest, GameIsFoundAlongPath) {

@@ -30,6 +30,7 @@ struct Plan {
     bool carrier;
     bool resident;
     bool guards;
+    bool dump;
     uint8_t exit_code;
 };
 
@@ -124,6 +125,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
             else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
             else if (!strcmp(line, "guards")) plan.guards = decimal(value) != 0;
+            else if (!strcmp(line, "dump")) plan.dump = decimal(value) != 0;
             else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
         }
         line = next;
@@ -188,6 +190,26 @@ void call_guards(char* text, uint16_t size) {
     str_format(text, size, "int23 returned, int24 AL=%02X", r.al);
 }
 
+// The first 4 KB (at most) of the memory block of the program that started
+// us, from its PSP on, into VSIEGE.MEM: what it keeps in memory while we run.
+void dump_parent() {
+    constexpr uint16_t MOST_PARAGRAPHS = 0x100, CHUNK = 512;
+    Regs p{};
+    p.ah = 0x62;
+    cpu_int(INT_DOS, p);
+    uint16_t parent = far_peek16(p.bx, 0x16);
+    uint16_t paragraphs = far_peek16((uint16_t)(parent - 1), 3);  // its memory block's header
+    if (paragraphs > MOST_PARAGRAPHS) paragraphs = MOST_PARAGRAPHS;
+    int16_t h = dos_create("VSIEGE.MEM", DOS_ATTR_NORMAL);
+    if (h < 0) return;
+    static uint8_t chunk[CHUNK];
+    for (uint32_t at = 0; at < (uint32_t)paragraphs * 16; at += CHUNK) {
+        far_read(parent, (uint16_t)at, chunk, CHUNK);
+        dos_write(h, chunk, CHUNK);
+    }
+    dos_close(h);
+}
+
 void log_text(int16_t h, const char* key, const char* value) {
     char line[TEXT + 32];
     str_format(line, sizeof line, "%s %s\r\n", key, value);
@@ -244,6 +266,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     }
     static char guards[TEXT];
     if (plan.guards) call_guards(guards, sizeof guards);
+    if (plan.dump) dump_parent();
     bool carrier_lost = false;
     if (plan.carrier) {
         while (ticks() - start <= plan.limit)
