@@ -35,8 +35,10 @@ def config_text(settings=None, directory=()):
 
 
 def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, resident=False, guards=False,
-              dump=False):
+              dump=False, mode=None):
     lines = [f"limit {limit}", f"exit {exit_code}"]
+    if mode is not None:
+        lines.append(f"mode {mode}")
     if resident:
         lines.append("resident 1")
     if guards:

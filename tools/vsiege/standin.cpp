@@ -19,7 +19,7 @@ enum : uint32_t {
     THR_WAIT_TICKS = 2,
 };
 
-enum : uint8_t { KEY_ESC_CHAR = 27, INT_KEYBOARD = 0x16 };
+enum : uint8_t { KEY_ESC_CHAR = 27, INT_VIDEO = 0x10, INT_KEYBOARD = 0x16 };
 
 constexpr uint16_t TEXT = 128;
 
@@ -31,6 +31,7 @@ struct Plan {
     bool resident;
     bool guards;
     bool dump;
+    int16_t mode;  // -1: none
     uint8_t exit_code;
 };
 
@@ -105,6 +106,7 @@ uint32_t decimal(const char* p) {
 bool read_plan(Plan& plan) {
     plan = Plan{};
     plan.limit = DEFAULT_LIMIT_TICKS;
+    plan.mode = -1;
     int16_t h = dos_open("VSIEGE.INI", DOS_OPEN_READ);
     if (h < 0) return false;
     static char text[1024];
@@ -126,6 +128,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
             else if (!strcmp(line, "guards")) plan.guards = decimal(value) != 0;
             else if (!strcmp(line, "dump")) plan.dump = decimal(value) != 0;
+            else if (!strcmp(line, "mode")) plan.mode = (int16_t)decimal(value);
             else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
         }
         line = next;
@@ -293,6 +296,11 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         if (plan.guards) log_text(h, "guards", guards);
         log_number(h, "exit", plan.exit_code);
         dos_close(h);
+    }
+    if (plan.mode >= 0) {
+        Regs r{};
+        r.al = (uint8_t)plan.mode;  // AH=00h: set video mode
+        cpu_int(INT_VIDEO, r);
     }
     if (plan.resident) stay_resident(plan.exit_code);
     return plan.exit_code;
