@@ -52,9 +52,11 @@ BDA_SEGMENT equ 40h
 BDA_TICKS   equ 6Ch
 
 ; The small stack holds the return address and flags of DOS's and the XMS
-; driver's calls and whatever the interrupts that come meanwhile push
-; (bench/resident_size.sh measures its depth): EXEC_STACK is that depth with
-; room for the hardware interrupt handlers of a real machine.
+; driver's calls and whatever the interrupts that come meanwhile push: 23
+; bytes measured in DOSBox with a timer hook running (bench/resident_size.sh).
+; EXEC_STACK leaves the rest for what a real machine adds: DOS saving the
+; caller's registers on its stack, the XMS driver's own use, and nested
+; hardware interrupt handlers and the programs chained to them.
 EXEC_STACK  equ 256
 
 extern dos_exec_lost

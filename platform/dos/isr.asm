@@ -12,8 +12,8 @@
 ; The slots are those of enum IsrSlot (platform/isr.h): ISR_SLOTS here is
 ; its ISR_SLOT_COUNT. Their bodies (the guards) only set a register in the
 ; frame, so a slot's stack holds the body's return address and what the
-; body pushes: STUB_STACK is that measured depth with a margin
-; (bench/resident_size.sh measures it).
+; body pushes: 4 bytes measured (bench/resident_size.sh), and STUB_STACK
+; leaves 60 more for a body that saves a few registers.
 
 bits 16
 section .text.isr progbits alloc exec
