@@ -35,6 +35,19 @@ constexpr WelcomeLine WELCOME_LINES[] = {
     {11, 8, true, "Press ENTER to continue with VSMODEM"},
     {12, 9, true, "Press ESC to exit"},
 };
+// The BIOS modes of the standard graphics screens; the others up to 13h are
+// text modes, and the launcher does not know what the numbers above mean.
+constexpr uint8_t FIRST_GRAPHICS_MODE = 0x04, LAST_GRAPHICS_MODE = 0x13, MONOCHROME_TEXT_MODE = 0x07;
+constexpr uint16_t DEFAULT_TEXT_MODE = 0x03;  // 80 x 25 colour text
+
+// The screen as DOS had it when the launcher started (scr_init's saved mode
+// and size), for the way back from a game that left another.
+uint16_t start_mode, start_columns, start_rows;
+
+bool graphics_mode(uint16_t mode) {
+    return mode >= FIRST_GRAPHICS_MODE && mode <= LAST_GRAPHICS_MODE && mode != MONOCHROME_TEXT_MODE;
+}
+
 static_assert(WELCOME_LINES[8].row == WELCOME_HEIGHT - 1 && WELCOME_LINES[8].short_row == WELCOME_SHORT_HEIGHT - 1,
               "the prompts end each box");
 
@@ -47,10 +60,24 @@ int16_t app_init() {
         stdout_puts("\nFailed initializing video display.\n\n");
         return 0;
     }
+    start_mode = screen.saved_mode;
+    start_columns = screen.saved_columns;
+    start_rows = screen.saved_rows;
     scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
     scr_clear();
     guards_install();
     return 1;
+}
+
+void app_take_screen() {
+    if (scr_init(1, SCR_NO_MODE, SCR_NO_FONT) && !graphics_mode(screen.saved_mode)) return;
+    // The start mode gave a screen the launcher could use; 80 x 25 stands in
+    // for it when the BIOS called it a graphics mode, or when it fails now.
+    int16_t mode = (int16_t)(graphics_mode(start_mode) ? DEFAULT_TEXT_MODE : start_mode);
+    if (!scr_init(1, mode, SCR_NO_FONT)) scr_init(1, DEFAULT_TEXT_MODE, SCR_NO_FONT);
+    screen.saved_mode = start_mode;  // scr_restore gives DOS its own mode back
+    screen.saved_columns = start_columns;
+    screen.saved_rows = start_rows;
 }
 
 int16_t welcome_screen() {

@@ -5,9 +5,16 @@
 #include <stdint.h>
 #include "widgets/frame.h"
 
+enum : uint8_t { EXIT_STATUS = 1 };  // the launcher ends with status 1 on every path
+
 int16_t app_init();       // 1 when the launcher is ready, 0 when the screen is not usable
 void app_shutdown();      // save the configuration, remove the guards, paint the exit image
 int16_t welcome_screen(); // 1 to go on, 0 to leave
+// Take the screen back after the game: scr_init on the screen the game
+// left, or, when that is not a text screen the launcher can use (a graphics
+// mode, fewer than 60 columns or 10 rows), on the text mode the launcher
+// started in, which DOS then gets back at exit.
+void app_take_screen();
 
 enum : int16_t {
     EXIT_IMAGE_ROWS = 24,

@@ -4,8 +4,6 @@
 #include "launcher/form.h"
 #include "launcher/session.h"
 
-enum { EXIT_STATUS = 1 };  // the launcher ends with status 1 on every path
-
 int main() {
     if (!app_init()) return EXIT_STATUS;
     if (!welcome_screen()) {

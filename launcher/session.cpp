@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/fmt.h"
 #include "platform/heap.h"
+#include "platform/pic.h"
 #include "serial/serial.h"
 #include "settings/settings.h"
 #include "widgets/box.h"
@@ -51,6 +52,10 @@ const char MSG_INIT[] = "Failed sending initialization command to modem";
 const char MSG_COMMAND[] = "Failed sending command to modem";
 const char MSG_TIMEOUT[] = "Timed out waiting for modem to connect";
 const char MSG_SPAWN[] = "Failed spawning Vector Siege";
+const char MSG_LOST[] = "The connection was lost before the game started";
+
+// What the modem says when the call has ended.
+const char NO_CARRIER_TEXT[] = "NO CARRIER";
 
 char command[TEXT_BUFFER];
 char status_text[TEXT_BUFFER];
@@ -133,19 +138,57 @@ const char* game_failure(int32_t result) {
     return text;
 }
 
+// Should the launcher's image not come back from the game, the part of it
+// that stays in memory ends the program in its place: it hangs up the line
+// the game was given, puts back the vectors the launcher changed and the
+// 8259's mask as the launcher leaves it with its driver closed, and ends
+// with the launcher's exit status.
+void plan_lost_return() {
+    uint8_t irq_vector = (uint8_t)(PIC_IRQ_BASE_VECTOR + com_irq[active_channel - 1]);
+    dos_exec_lost = ExecLost{(uint16_t)com_base[active_channel - 1], port_in8(PIC1_DATA), EXIT_STATUS,
+                             {{INT_DOS_CTRL_C, guards_old_int23},
+                              {INT_DOS_CRITICAL, guards_old_int24},
+                              {irq_vector, saved_vector}}};
+}
+
 // Run the game with the command tail, looked for in the current directory
 // and then along PATH: -1 when it did not start, else its return code.
 int32_t run_game(const char* tail) {
     static char path[TEXT_BUFFER];
     if (!dos_find_program(GAME_PROGRAM, path, sizeof path)) return GAME_NOT_STARTED;
+    plan_lost_return();
     return dos_exec(path, tail);
+}
+
+// The pause of `seconds` after the connect, tick for tick as wait_seconds,
+// with the driver still hooked: 0 as soon as the modem reports NO CARRIER
+// (a call refused at once: CONNECT, then NO CARRIER) or the carrier drops
+// after having been up, else 1. A carrier that never comes up is no
+// failure: some modems and cables never raise it.
+int16_t connection_holds(int16_t seconds) {
+    bool carrier_seen = com_carrier() != 0;  // as the connect response came
+    uint32_t start = ticks_now();
+    uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
+    uint16_t matched = 0;
+    while (ticks_since(start) < limit) {
+        if (com_carrier()) carrier_seen = true;
+        else if (carrier_seen) return 0;
+        int16_t c = com_getc();
+        if (c < 0) continue;
+        matched = connect_match_step(NO_CARRIER_TEXT, matched, (uint8_t)c);
+        if (matched == sizeof NO_CARRIER_TEXT - 1) return 0;
+    }
+    return 1;
 }
 
 // After the connect: hand the line to the game, then hang up.
 int16_t hand_off(const ChannelText& ch, int32_t speed) {
     status_line("Connection successful");
     park_cursor();
-    wait_seconds(PAUSE_SECONDS);
+    if (!connection_holds(PAUSE_SECONDS)) {
+        fail_with_break(MSG_LOST);
+        return 0;
+    }
     com_close(1);  // the driver lets go; DTR, RTS and the line settings stay
     status_line("Spawning Vector Siege...");
     park_cursor();
@@ -156,7 +199,7 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
     heap_far_minimise();
     int32_t result = run_game(command);
     if (result != 0) {
-        scr_init(1, SCR_NO_MODE, SCR_NO_FONT);
+        app_take_screen();
         scr_beep();
         error_box(result == GAME_NOT_STARTED ? MSG_SPAWN : game_failure(result), nullptr);
         hang_up_line(ch, speed);  // a call left up with no program on it
@@ -165,7 +208,7 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
     keys_drain();  // keys typed during the game
     stdout_puts("\nPress a key to continue\n");  // LF goes out as CR LF
     kbd_getkey();
-    scr_init(1, SCR_NO_MODE, SCR_NO_FONT);
+    app_take_screen();
     scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
     scr_clear();
     scr_center(0, "Returning from Vector Siege...");

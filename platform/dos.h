@@ -58,6 +58,28 @@ uint16_t dos_command_tail(char* buffer, uint16_t size);
 // the child gets the memory it held (platform/dos/exec.cpp).
 enum : uint16_t { DOS_TAIL_MAX = 126 };
 int32_t dos_exec(const char* path, const char* tail);
+// What the part of the program that stays in memory while the child runs
+// does when the rest cannot come back (on DOS: the child stayed resident
+// right above our block, which then cannot grow back): it hangs up the
+// serial line at uart_base (a break of 3 to 4 ticks, a quiet line as long,
+// then the UART's interrupt enable and modem control registers to 0: DTR,
+// RTS and OUT2 down; base 0: no line), puts the vectors listed back (number
+// 0: none), writes pic_mask into the 8259's mask register, prints "Not
+// enough memory to return from the game" and ends the program with
+// exit_status. The program fills it in before dos_exec.
+enum : uint8_t { EXEC_LOST_VECTORS = 3 };
+struct __attribute__((packed)) ExecLostVector {
+    uint8_t number;
+    FarAddr address;
+};
+struct __attribute__((packed)) ExecLost {
+    uint16_t uart_base;
+    uint8_t pic_mask;
+    uint8_t exit_status;
+    ExecLostVector vectors[EXEC_LOST_VECTORS];
+};
+static_assert(sizeof(ExecLost) == 19, "ExecLost as exec_call.asm reads it");
+extern ExecLost dos_exec_lost;
 // The command tail as a parameter block points to it: a length byte, the
 // text cut to DOS_TAIL_MAX bytes, and a CR, into `out` (DOS_TAIL_MAX + 2 bytes).
 void dos_tail_bytes(uint8_t* out, const char* tail);

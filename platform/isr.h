@@ -28,13 +28,14 @@ typedef void (*IsrBody)(IntFrame& frame);
 // swapped out (mk/resident_check.sh).
 #define ISR_RESIDENT __attribute__((section(".text.resident")))
 
-// Each handler the programs install has an entry stub of its own.
+// Each handler the programs install has an entry stub of its own. The DOS
+// stubs stay in memory while a child runs, with a stack sized for bodies
+// that only change their frame (platform/dos/isr.asm has ISR_SLOTS stubs,
+// one for each slot here).
 enum IsrSlot : uint8_t {
     ISR_SLOT_CRITICAL_ERROR = 0,  // INT 24h
     ISR_SLOT_CTRL_C = 1,          // INT 23h
-    ISR_SLOT_SERIAL = 2,          // the COM channel's IRQ
-    ISR_SLOT_SPARE = 3,
-    ISR_SLOT_COUNT = 4,
+    ISR_SLOT_COUNT = 2,
 };
 
 // Bind `body` to the stub of `slot` and return the stub's far address, the

@@ -128,3 +128,5 @@ void com_break() {
     while (!passed(start, BREAK_TICKS)) {
     }
 }
+
+int16_t com_carrier() { return (port_in8(port(UART_MSR)) & UART_MSR_DCD) ? 1 : 0; }

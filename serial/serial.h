@@ -127,3 +127,7 @@ int16_t com_getc();
 
 // 1 when the receive ring is empty, else 0.
 int16_t com_rx_empty();
+
+// 1 while the modem reports a carrier (DCD, bit 7 of the modem status
+// register of the open channel), else 0.
+int16_t com_carrier();

@@ -7,11 +7,12 @@
    While a child program runs, the image may be swapped out from
    __swap_start up to the top of the stack (platform/dos/exec.cpp). Below
    __swap_start is only what is used in that time and on the way back: the
-   start-up code (it must come first), the entry stubs of the interrupt
-   handlers that stay hooked (.text.isr) and the code and data placed in the
-   .text.resident and .bss.resident sections (the exec call and swap-back
-   path, the handler bodies), with the stubs' frames and stacks (.bss.isr).
-   Everything else, code included, lies above. mk/resident_check.sh checks
+   program's entry (a jump to the start-up code, which must come first), the
+   entry stubs of the interrupt handlers that stay hooked (.text.isr) and the
+   code and data placed in the .text.resident and .bss.resident sections
+   (the exec call and swap-back path, the handler bodies), with the stubs'
+   frames and stacks (.bss.isr). Everything else, the start-up code
+   included, lies above. mk/resident_check.sh checks
    the linked image: code below __swap_start refers to nothing above it. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)

@@ -7,15 +7,21 @@
 ; the C++ constructors and calls main; main's result is the exit status.
 
 bits 16
+; Only the entry at 0100h comes first; the start-up code itself lies in the
+; part of the image that is swapped out while a child runs (platform/dos/com.ld).
 section .text.start progbits alloc exec
+global _start
+_start:
+        jmp     start
+
+section .text
 
 extern main
 extern __bss_start, __bss_end, __stack_top, __memory_paragraphs
 extern __resident_bss_start, __resident_bss_end
 extern __init_array_start, __init_array_end
-global _start
 
-_start:
+start:
         cld
         ; PSP:0002 holds the segment just past the memory block DOS gave us.
         mov     ax, [2]

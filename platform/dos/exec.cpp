@@ -1,15 +1,18 @@
-// Running a child program on DOS: the parameter block of function 4B00h in
-// our own segment, with the command tail and the two file control blocks
-// that DOS copies into the child's PSP.
+// Running a child program on DOS: the parameter block of function 4B00h,
+// with the command tail and the two file control blocks that DOS copies
+// into the child's PSP placed where DOS keeps them in our own PSP (we have
+// no arguments of our own, and use no FCB or DTA there).
 //
 // While the child runs, the upper part of our image (from __swap_start up to
-// the top of the stack: the code, constants and data that only the main line
-// uses) waits in an XMS block when an XMS driver has room for it, and our
-// memory block is shrunk to what stays: the start-up code, the exec call and
-// its way back (exec_call.asm), and the Ctrl-C and critical-error handlers,
-// which stay hooked, with their stubs' frames and stacks (platform/dos/com.ld
-// places them; mk/resident_check.sh checks that they refer to nothing above
-// __swap_start). Without XMS the child runs with the whole image resident.
+// the top of the stack: the start-up code, and the code, constants and data
+// that only the main line uses) waits in an XMS block when an XMS driver has
+// room for it, and our memory block is shrunk to what stays: the PSP, the
+// exec call and its way back (exec_call.asm) with what it needs should the
+// image not come back (dos_exec_lost), and the Ctrl-C and critical-error
+// handlers, which stay hooked, with their stubs' frames and stacks
+// (platform/dos/com.ld places them; mk/resident_check.sh checks that they
+// refer to nothing above __swap_start). Without XMS the child runs with the
+// whole image resident.
 #include <string.h>
 #include "platform/dos.h"
 
@@ -54,8 +57,11 @@ enum : uint8_t {
 
 enum : uint16_t {
     EXEC_FAILED = 0x0001,    // bits 16 and up of dos_exec_call's result, shifted down
-    FCB_SIZE = 37,           // an unopened file control block with its record fields
-    PATH_SIZE = 128,
+    PSP_FCB1 = 0x5C,         // our PSP's two unopened file control blocks, 16 bytes each
+    PSP_FCB2 = 0x6C,
+    PSP_FCB_SIZE = 16,
+    PSP_TAIL = 0x80,         // our PSP's command tail: length byte, text, CR (DOS_TAIL_MAX + 2 bytes)
+    PATH_SIZE = 80,          // the longest program path DOS takes, with its NUL
     XMS_INSTALLED = 0x4300,  // INT 2Fh functions
     XMS_ENTRY = 0x4310,
 };
@@ -71,24 +77,25 @@ struct __attribute__((packed)) ExecParams {
 static_assert(sizeof(ExecParams) == 14, "the parameter block of function 4B00h");
 
 // DOS reads these after our block has been shrunk: they stay resident.
-RESIDENT uint8_t tail_bytes[DOS_TAIL_MAX + 2];  // length byte, text, CR
-RESIDENT uint8_t fcb1[FCB_SIZE];
-RESIDENT uint8_t fcb2[FCB_SIZE];
 RESIDENT char program[PATH_SIZE];
 RESIDENT ExecParams params;
 RESIDENT ExecSwap swap;
 
-FarAddr near_addr(const void* p) { return FarAddr{(uint16_t)(uintptr_t)p, cpu_data_segment()}; }
+static_assert(PSP_FCB2 + PSP_FCB_SIZE <= PSP_TAIL && PSP_TAIL + DOS_TAIL_MAX + 2 <= 0x100,
+              "the tail and the FCBs fit in the PSP");
 
-// Parse one file name of the tail at `from` into `fcb`; returns where parsing stopped.
-uint16_t parse_name(uint16_t from, uint8_t* fcb) {
-    memset(fcb, 0, FCB_SIZE);
+FarAddr near_addr(uint16_t offset) { return FarAddr{offset, cpu_data_segment()}; }
+
+// Parse one file name of the tail at `from` into the FCB at `fcb`; returns
+// where parsing stopped.
+uint16_t parse_name(uint16_t from, uint16_t fcb) {
+    far_fill(cpu_data_segment(), fcb, 0, PSP_FCB_SIZE);
     Regs r{};
     r.ah = DOS_FN_PARSE_NAME;
     r.al = PARSE_SKIP_SEPARATORS;
     r.ds = r.es = cpu_data_segment();
     r.si = from;
-    r.di = (uint16_t)(uintptr_t)fcb;
+    r.di = fcb;
     cpu_int(INT_DOS, r);
     return r.si;
 }
@@ -129,11 +136,15 @@ void release_swap() {
 
 }  // namespace
 
+RESIDENT ExecLost dos_exec_lost;
+
 int32_t dos_exec(const char* path, const char* tail) {
+    uint8_t tail_bytes[DOS_TAIL_MAX + 2];
     dos_tail_bytes(tail_bytes, tail);
-    uint16_t next = parse_name((uint16_t)(uintptr_t)(tail_bytes + 1), fcb1);
-    parse_name(next, fcb2);
-    params = ExecParams{0, near_addr(tail_bytes), near_addr(fcb1), near_addr(fcb2)};
+    far_write(cpu_data_segment(), PSP_TAIL, tail_bytes, (uint16_t)(tail_bytes[0] + 2));
+    uint16_t next = parse_name(PSP_TAIL + 1, PSP_FCB1);
+    parse_name(next, PSP_FCB2);
+    params = ExecParams{0, near_addr(PSP_TAIL), near_addr(PSP_FCB1), near_addr(PSP_FCB2)};
     uint16_t path_length = (uint16_t)strlen(path);
     if (path_length >= PATH_SIZE) {
         dos_last_error = 3;  // path not found

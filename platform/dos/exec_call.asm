@@ -14,8 +14,9 @@
 ; to nothing above __swap_start (mk/resident_check.sh checks the link); after
 ; the call the block grows back and the part is copied home. When the block
 ; cannot grow back (the child left memory allocated just above us), nothing
-; of the swapped part can be trusted: the XMS block is freed and the program
-; ends with a message and status 255.
+; of the swapped part can be trusted: the XMS block is freed, and the
+; program ends as dos_exec_lost says (platform/dos.h): the serial line hung
+; up, the vectors and the 8259's mask put back, a message, its exit status.
 ;
 ; Returns AX of the exec call, with bit 16 set when DOS reported a failure
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
@@ -33,7 +34,32 @@ S_FULL      equ 8           ; paragraphs of the whole block
 S_OUT       equ 10          ; XMS move structure, image to XMS
 S_IN        equ 26          ; XMS move structure, XMS to image
 
-EXEC_STACK  equ 512
+; struct ExecLost (platform/dos.h)
+L_BASE      equ 0           ; the UART's I/O base; 0: no line
+L_MASK      equ 2           ; the 8259's mask register
+L_STATUS    equ 3           ; exit status
+L_VECTORS   equ 4           ; EXEC_LOST_VECTORS of: number (0: none), offset, segment
+L_VECTOR_SIZE equ 5
+EXEC_LOST_VECTORS equ 3
+
+UART_IER    equ 1
+UART_LCR    equ 3
+UART_MCR    equ 4
+LCR_BREAK   equ 40h
+BREAK_TICKS equ 3           ; a break lasts more than 3 ticks, and a quiet line as long
+PIC1_DATA   equ 21h
+BDA_SEGMENT equ 40h
+BDA_TICKS   equ 6Ch
+
+; The small stack holds the return address and flags of DOS's and the XMS
+; driver's calls and whatever the interrupts that come meanwhile push: 23
+; bytes measured in DOSBox with a timer hook running (bench/resident_size.sh).
+; EXEC_STACK leaves the rest for what a real machine adds: DOS saving the
+; caller's registers on its stack, the XMS driver's own use, and nested
+; hardware interrupt handlers and the programs chained to them.
+EXEC_STACK  equ 256
+
+extern dos_exec_lost
 
 global dos_exec_call
 dos_exec_call:
@@ -134,11 +160,68 @@ dos_exec_call:
         mov     dx, [si + S_HANDLE]
         mov     ah, 0Ah                 ; free extended memory block
         call    far [cs:xms_entry]
+        mov     bx, dos_exec_lost
+        ; Hang up: a break, then DTR, RTS and OUT2 down.
+        mov     dx, [bx + L_BASE]
+        test    dx, dx
+        jz      .vectors
+        add     dx, UART_LCR
+        cli
+        in      al, dx
+        or      al, LCR_BREAK
+        out     dx, al
+        sti
+        call    wait_break
+        cli
+        in      al, dx
+        and     al, ~LCR_BREAK & 0FFh
+        out     dx, al
+        sti
+        call    wait_break
+        xor     al, al
+        sub     dx, UART_LCR - UART_IER
+        out     dx, al
+        add     dx, UART_MCR - UART_IER
+        out     dx, al
+.vectors:
+        lea     si, [bx + L_VECTORS]
+        mov     cx, EXEC_LOST_VECTORS
+.vector:
+        mov     al, [si]
+        test    al, al
+        jz      .next_vector
+        push    ds
+        mov     dx, [si + 1]
+        mov     ds, [si + 3]
+        mov     ah, 25h                 ; set interrupt vector
+        int     21h
+        pop     ds
+.next_vector:
+        add     si, L_VECTOR_SIZE
+        loop    .vector
+        mov     al, [bx + L_MASK]
+        out     PIC1_DATA, al
         mov     dx, lost_text
         mov     ah, 09h
         int     21h
-        mov     ax, 4CFFh
+        mov     al, [bx + L_STATUS]
+        mov     ah, 4Ch
         int     21h
+
+; Wait until more than BREAK_TICKS ticks of the BIOS count have passed (a
+; count that goes back at midnight ends the wait early).
+wait_break:
+        push    es
+        mov     ax, BDA_SEGMENT
+        mov     es, ax
+        mov     cx, [es:BDA_TICKS]
+.tick:
+        mov     ax, [es:BDA_TICKS]
+        sub     ax, cx
+        cmp     ax, BREAK_TICKS
+        jbe     .tick
+        pop     es
+        ret
 
 saved_esp: dd 0
 saved_ss:  dw 0

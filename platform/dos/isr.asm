@@ -8,6 +8,12 @@
 ; in EAX). On return it restores every register from the frame, which the
 ; body may have changed, and returns with IRET. Interrupts stay disabled
 ; unless the body enables them, which it must not do.
+;
+; The slots are those of enum IsrSlot (platform/isr.h): ISR_SLOTS here is
+; its ISR_SLOT_COUNT. Their bodies (the guards) only set a register in the
+; frame, so a slot's stack holds the body's return address and what the
+; body pushes: 4 bytes measured (bench/resident_size.sh), and STUB_STACK
+; leaves 60 more for a body that saves a few registers.
 
 bits 16
 section .text.isr progbits alloc exec
@@ -27,7 +33,8 @@ F_GS    equ 34
 F_FLAGS equ 36
 FRAME_SIZE equ 38
 
-STUB_STACK equ 512
+ISR_SLOTS  equ 2
+STUB_STACK equ 64
 
 global isr_stub_table
 global isr_body_table
@@ -77,16 +84,22 @@ isr_stub_%1:
         iret
 %endmacro
 
-STUB 0
-STUB 1
-STUB 2
-STUB 3
+%assign slot 0
+%rep ISR_SLOTS
+STUB slot
+%assign slot slot + 1
+%endrep
 
-isr_stub_table: dw isr_stub_0, isr_stub_1, isr_stub_2, isr_stub_3
+isr_stub_table:
+%assign slot 0
+%rep ISR_SLOTS
+        dw      isr_stub_ %+ slot
+%assign slot slot + 1
+%endrep
 
 section .bss.isr nobits alloc write
 alignb 4
-isr_body_table: resd 4
+isr_body_table: resd ISR_SLOTS
 %macro SLOT_DATA 1
 frame_%1:    resb FRAME_SIZE
 alignb 4
@@ -95,7 +108,8 @@ saved_ss_%1: resw 1
 alignb 4
 stack_%1:    resb STUB_STACK
 %endmacro
-SLOT_DATA 0
-SLOT_DATA 1
-SLOT_DATA 2
-SLOT_DATA 3
+%assign slot 0
+%rep ISR_SLOTS
+SLOT_DATA slot
+%assign slot slot + 1
+%endrep

@@ -124,8 +124,8 @@ void far_fill(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
 
 FarAddr isr_entry(IsrSlot slot, IsrBody body) { return sim::host_isr_entry(slot, body); }
 
-// The host has no stubs to save registers for: the IRQ body takes the
-// serial slot, whose frame it ignores.
+// The host has no stubs to save registers for: the IRQ body takes a slot of
+// its own after isr_entry's, whose frame it ignores.
 namespace {
 IrqBody irq_body;
 void call_irq_body(IntFrame&) { irq_body(); }
@@ -133,5 +133,5 @@ void call_irq_body(IntFrame&) { irq_body(); }
 
 FarAddr irq_entry(IrqBody body) {
     irq_body = body;
-    return sim::host_isr_entry(ISR_SLOT_SERIAL, call_irq_body);
+    return sim::host_isr_entry(sim::HOST_ISR_IRQ_SLOT, call_irq_body);
 }

@@ -176,6 +176,10 @@ extern int critical_error_prompts;
 // (without its length byte and CR) and returns the child's exit status
 // (termination type in the high byte), or -1 when DOS could not run it.
 extern std::function<int(const std::string& path, const std::string& tail)> on_exec;
+// While set, the program's image cannot come back once the child has run
+// (on DOS: the child stayed resident right above the program's block, which
+// then cannot grow back): dos_exec ends the program as dos_exec_lost says.
+extern bool exec_image_lost;
 
 // The program's environment: "NAME=value" strings (after a reset it has none).
 void set_environment(const std::vector<std::string>& variables);

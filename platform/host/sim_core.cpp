@@ -38,7 +38,7 @@ struct PortRange {
 };
 std::vector<PortRange> port_ranges;
 
-IsrBody isr_bodies[ISR_SLOT_COUNT];
+IsrBody isr_bodies[HOST_ISR_SLOTS];
 
 void put_vector(uint8_t vector, uint16_t seg, uint16_t off) {
     memory[vector * 4 + 0] = off & 0xFF;
@@ -191,7 +191,7 @@ void port_write(uint16_t port, uint8_t value) {
 
 // ---- Vectors and handlers ------------------------------------------------------
 
-FarAddr host_isr_entry(IsrSlot slot, IsrBody body) {
+FarAddr host_isr_entry(uint8_t slot, IsrBody body) {
     isr_bodies[slot] = body;
     return FarAddr{(uint16_t)(slot * 16), SEG_HOST_ISR};
 }
@@ -199,7 +199,7 @@ FarAddr host_isr_entry(IsrSlot slot, IsrBody body) {
 bool invoke_vector(uint8_t vector, IntFrame& frame) {
     uint16_t off = memory[vector * 4] | memory[vector * 4 + 1] << 8;
     uint16_t seg = memory[vector * 4 + 2] | memory[vector * 4 + 3] << 8;
-    if (seg == SEG_HOST_ISR && off % 16 == 0 && off / 16 < ISR_SLOT_COUNT && isr_bodies[off / 16]) {
+    if (seg == SEG_HOST_ISR && off % 16 == 0 && off / 16 < HOST_ISR_SLOTS && isr_bodies[off / 16]) {
         bool was_enabled = interrupts_enabled;
         interrupts_enabled = false;  // the CPU clears IF on entry; IRET restores it
         isr_bodies[off / 16](frame);

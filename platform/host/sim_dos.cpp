@@ -30,6 +30,7 @@ std::map<std::string, MemoryFile> memory_files;
 bool critical_errors;
 int critical_error_prompts;
 std::function<int(const std::string&, const std::string&)> on_exec;
+bool exec_image_lost;
 
 namespace {
 
@@ -521,6 +522,7 @@ void reset_dos() {
     critical_errors = false;
     critical_error_prompts = 0;
     on_exec = nullptr;
+    exec_image_lost = false;
 }
 
 namespace {

@@ -9,7 +9,10 @@ uint16_t key_wait();           // take the next keystroke, waiting through on_ke
 void clock_before_read();      // bring the tick count up to date before the program reads it
 uint8_t port_read(uint16_t port);
 void port_write(uint16_t port, uint8_t value);
-FarAddr host_isr_entry(IsrSlot slot, IsrBody body);
+// The entries of isr_entry's slots, and one more for irq_entry's body.
+constexpr uint8_t HOST_ISR_IRQ_SLOT = ISR_SLOT_COUNT;
+constexpr uint8_t HOST_ISR_SLOTS = ISR_SLOT_COUNT + 1;
+FarAddr host_isr_entry(uint8_t slot, IsrBody body);
 
 void bios_video(Regs& r);
 void bios_keyboard(Regs& r);

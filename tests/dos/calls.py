@@ -34,12 +34,17 @@ def config_text(settings=None, directory=()):
     return "".join(line + "\r\n" for line in lines)
 
 
-def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, resident=False, guards=False):
+def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, resident=False, guards=False,
+              dump=False, mode=None):
     lines = [f"limit {limit}", f"exit {exit_code}"]
+    if mode is not None:
+        lines.append(f"mode {mode}")
     if resident:
         lines.append("resident 1")
     if guards:
         lines.append("guards 1")
+    if dump:
+        lines.append("dump 1")
     if send:
         lines.append(f"send {send}")
     if expect:

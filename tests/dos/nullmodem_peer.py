@@ -4,8 +4,13 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
+    nullmodem_peer.py modem RESULT [--port P]        a scripted modem: OK to each command
+                                                     line, CONNECT 9600 to a dial (ATD...)
 
-Both start sending when the program has sent "G".
+Echo and flood start sending when the program has sent "G". The modem
+writes a JSON result to RESULT when the connection ends: the command lines
+received, and each status byte with the seconds from the CONNECT to it and
+to the end of the connection.
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -147,14 +152,55 @@ def flood(opts):
         return 0  # DOSBox has gone
 
 
+def modem(opts):
+    conn = listen(opts.port)
+    decoder = Decoder()
+    lines, status = [], []
+    connected_at = None
+    conn.settimeout(1)
+    deadline = time.monotonic() + ECHO_SECONDS
+    while time.monotonic() < deadline:
+        try:
+            chunk = conn.recv(4096)
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen = len(decoder.status)
+        decoder.feed(chunk)
+        now = time.monotonic()
+        status += [(b, None if connected_at is None else now - connected_at) for b in decoder.status[seen:]]
+        while b"\r" in decoder.data:
+            line, _, rest = bytes(decoder.data).partition(b"\r")
+            decoder.data[:] = rest
+            text = line.decode("latin-1").strip()
+            lines.append(text)
+            if connected_at is None and text.upper().startswith("ATD"):
+                conn.sendall(b"\r\nCONNECT 9600\r\n")
+                connected_at = time.monotonic()
+            elif connected_at is None and text.upper().startswith("AT"):
+                conn.sendall(b"\r\nOK\r\n")
+    ended = None if connected_at is None else time.monotonic() - connected_at
+    with open(opts.result, "w") as f:
+        json.dump({"lines": lines, "status": status, "ended": ended}, f)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("mode", choices=["echo", "flood"])
-    parser.add_argument("count", type=int, nargs="?")
-    parser.add_argument("result", nargs="?")
+    parser.add_argument("mode", choices=["echo", "flood", "modem"])
+    parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
     parser.add_argument("--port", type=int, default=5000)
     opts = parser.parse_args()
-    return echo(opts) if opts.mode == "echo" else flood(opts)
+    if opts.mode == "echo":
+        opts.count, opts.result = int(opts.args[0]), opts.args[1]
+        return echo(opts)
+    if opts.mode == "modem":
+        opts.result = opts.args[0]
+        return modem(opts)
+    return flood(opts)
 
 
 if __name__ == "__main__":

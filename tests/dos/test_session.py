@@ -1,10 +1,14 @@
 """Sessions of VSMODEM.COM in DOSBox over DOSBox's own emulated modem: a call
 between two machines in one loopback-only namespace, a manual answer, and a
 dial to a port where nobody listens (compared with the host twin)."""
+import contextlib
 import os
 import shutil
 import socket
+import json
 import subprocess
+import sys
+import threading
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
@@ -14,6 +18,8 @@ from dostest import Machine
 from test_vsmodem import host_twin
 
 TAIL = " PORTX 3F8,4 NOCTS DUEL"
+PEER = os.path.join(dostest.HERE, "nullmodem_peer.py")
+HOST_TRIES = 10
 
 
 def modem(port):
@@ -116,6 +122,108 @@ class SessionTest(unittest.TestCase):
         self.assertIsNone(calls.game_log(dos_folder))
 
 
+class EndingsTest(unittest.TestCase):
+    """Sessions that end badly on the way to the game or after it, compared
+    with the host twin."""
+
+    def folder(self, **kwargs):
+        f = calls.session_folder(**kwargs)
+        self.addCleanup(shutil.rmtree, f, True)
+        return f
+
+    def test_a_call_turned_away_at_once_shows_an_error_box_and_starts_no_game(self):
+        # B sits on its form, so its modem turns calls away (DTR is low): A's
+        # modem answers CONNECT 57600 and NO CARRIER at once. The host twin
+        # dials a port that takes the connection and closes it.
+        port = free_loopback_port()
+        settings = {"phone_number": f"127.0.0.1:{port}"}
+        b_folder, a_folder, host_folder = (self.folder(settings=settings, plan=calls.plan_text()) for _ in range(3))
+        b_keys = calls.WELCOME + "WAIT 360 ESC\n"  # leaves the form once A is done
+        a_keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        b, a = dostest.run_machines(
+            Machine(b_folder, "VSMODEM.COM", keys=b_keys, serial=modem(port), timeout=60),
+            Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7014), timeout=60, delay=2))
+        # The host twin's clock runs far ahead of the real connection: the
+        # pause may be over before the far end has closed it, and the game
+        # then starts. Such a run is tried again.
+        with refusing_listener(port):
+            for _ in range(HOST_TRIES):
+                host = dostest.run_host(host_twin(), host_folder, a_keys)
+                if screen_with(host, "The connection was lost before the game started"):
+                    break
+        self.assertEqual(b.status, 1, b.output)
+        for run, name in ((a, "A"), (host, "host twin")):
+            self.assertEqual(run.status, 1, f"{name}: {run.output}")
+            self.assertEqual(run.keys_typed, run.keys_total, f"{name}: {run.output}")
+            box = screen_with(run, "The connection was lost before the game started")
+            self.assertEqual(len(box), 1, f"{name}: {run.output}")
+            self.assertFalse(screen_with(run, "Spawning Vector Siege"), name)
+            self.assertIn("** START A VECTOR SIEGE MODEM SESSION **", run.captures[-1].row_text(19), name)
+        self.assertIsNone(calls.game_log(a_folder), "A started no game")
+        self.assertEqual(len(a.captures), len(host.captures), a.output)
+        for n, (d, h) in enumerate(zip(a.captures, host.captures)):
+            self.assertEqual(d.cells, h.cells, f"capture {n}")
+
+    def test_a_game_that_leaves_mode_13h_or_mode_1_gives_back_an_80_column_form(self):
+        # The session goes on to the game on the modem's own NO CARRIER; the
+        # game ends in its own video mode.
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        for mode in (0x13, 0x01):
+            with self.subTest(mode=mode):
+                # The same number on both: nobody listens there, in DOSBox's
+                # namespace or outside.
+                settings = {"phone_number": f"127.0.0.1:{free_loopback_port()}", "modem_connect": "NO CARRIER"}
+                plan = calls.plan_text(mode=mode)
+                dos_folder, host_folder = self.folder(settings=settings, plan=plan), self.folder(settings=settings, plan=plan)
+                with ThreadPoolExecutor(2) as pool:
+                    dos_job = pool.submit(lambda: dostest.run_machines(
+                        Machine(dos_folder, "VSMODEM.COM", keys=keys, serial=modem(7015), timeout=60))[0])
+                    host_job = pool.submit(dostest.run_host, host_twin(), host_folder, keys)
+                    dos, host = dos_job.result(), host_job.result()
+                self.assertIsNotNone(calls.game_log(dos_folder), dos.output)
+                for run, name in ((dos, "DOSBox"), (host, "host twin")):
+                    self.assertEqual(run.status, 1, f"{name}: {run.output}")
+                    self.assertEqual(run.keys_typed, run.keys_total, f"{name}: {run.output}")
+                    # "Press a key" waits in the game's mode; the form after it is text again.
+                    self.assertEqual(run.captures[-2].video_mode, mode, name)
+                    form = run.captures[-1]
+                    self.assertEqual((form.columns, form.rows, form.video_mode), (80, 25, 3), name)
+                    self.assertIn("** START A VECTOR SIEGE MODEM SESSION **", form.row_text(19), name)
+                    # DOS has its own mode back at the exit.
+                    self.assertEqual((run.final.columns, run.final.video_mode), (80, 3), name)
+                self.assertEqual(dos.captures[-1].cells, host.captures[-1].cells)
+                self.assertEqual(dos.final.cells, host.final.cells)
+
+
+@contextlib.contextmanager
+def refusing_listener(port):
+    """A loopback port that takes each connection and closes it at once: a
+    call that is answered and ends straight away."""
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", port))
+    server.listen(4)
+    stop = threading.Event()
+
+    def serve():
+        while not stop.is_set():
+            try:
+                conn, _ = server.accept()
+            except OSError:
+                return  # closed
+            conn.close()
+
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    try:
+        yield
+    finally:
+        stop.set()
+        server.shutdown(socket.SHUT_RDWR)
+        server.close()
+        thread.join()
+
+
 def image_symbols(*names):
     """Values of the linker's symbols in the launcher's ELF image."""
     out = subprocess.run(["nm", os.path.join(dostest.dos_build(), "VSMODEM.COM.elf")],
@@ -161,18 +269,36 @@ class SwapTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, f, True)
         return f
 
-    def test_a_game_that_stays_resident_above_the_launcher_ends_it_with_a_message(self):
-        # The session goes on to the game on the modem's own NO CARRIER.
-        folder = calls.no_carrier_folder(calls.plan_text(resident=True))
-        try:
-            keys = calls.WELCOME + calls.START_SESSION + calls.DIAL
-            run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, serial=modem(7006), timeout=60))[0]
-            self.assertIsNotNone(calls.game_log(folder), run.output)
-            self.assertEqual(run.status, 255, run.output)
-            text = "".join(run.final.row_text(r) for r in range(run.final.rows))
-            self.assertIn("Not enough memory to return from the game", text)
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+    def test_a_game_that_stays_resident_above_the_launcher_hangs_up_and_ends_it_with_status_1(self):
+        # The far side is a scripted modem on the null-modem wire, which
+        # sees what the UART does: CONNECT to the dial, then the game stays
+        # resident right above the launcher, whose image cannot come back.
+        folder = calls.session_folder(settings={"phone_number": "5551234"}, plan=calls.plan_text(resident=True))
+        self.addCleanup(shutil.rmtree, folder, True)
+        result = os.path.join(folder, "peer.json")
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL
+        run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, timeout=60,
+                                           serial="nullmodem server:127.0.0.1 port:5000",
+                                           peer=f"{sys.executable} {PEER} modem {result}"))[0]
+        self.assertIsNotNone(calls.game_log(folder), run.output)
+        self.assertEqual(run.status, 1, run.output)
+        text = "".join(run.final.row_text(r) for r in range(run.final.rows))
+        self.assertIn("Not enough memory to return from the game", text)
+        with open(result) as f:
+            peer = json.load(f)
+        self.assertEqual(peer["lines"][:2], ["ATS0=0 Q0 V1", "ATDT5551234"], peer)
+        # After the connect: a break, then DTR and RTS down, seen on the wire
+        # while the machine was still on (the connection ended later).
+        after = [(byte, at) for byte, at in peer["status"] if at is not None]
+        breaks = [n for n, (byte, _) in enumerate(after) if byte & 4]
+        self.assertTrue(breaks, peer)
+        drop = [(byte, at) for byte, at in after[breaks[0]:] if not byte & 3]
+        self.assertTrue(drop, peer)
+        self.assertLess(drop[0][1], peer["ended"], peer)
+        # The vectors the launcher took are back (the game's own stay with it).
+        self.assertTrue(run.vectors_exit, run.output)
+        for vector in (0x23, 0x24, 0x0C):
+            self.assertEqual(run.vectors_exit[vector], run.vectors_start[vector], hex(vector))
 
 
 def free_loopback_port():

@@ -9,6 +9,7 @@
 #include "launcher/session.h"
 #include "platform/host/hayes_modem.h"
 #include "platform/host/uart.h"
+#include "platform/pic.h"
 #include "serial/serial.h"
 #include "settings/settings.h"
 #include "tests/support/sim_test.h"
@@ -309,6 +310,155 @@ TEST_F(SessionTest, GameResultRuleAndTheHangUpOnEveryPath) {
         EXPECT_EQ(1, modem->hang_ups_by_dtr);
         if (!c.program_there) write_file("vsiege.com", "stand-in");
     }
+}
+
+TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
+    // The far end of the line as the test plays it: the connect response,
+    // then what happens in the pause after "Connection successful".
+    struct Case {
+        const char* name;
+        bool carrier;              // DCD up from the start
+        const char* with_connect;  // bytes right behind the connect response
+        const char* in_pause;      // bytes in the pause
+        bool carrier_drops;        // DCD falls in the pause
+        bool lost;
+    };
+    const Case cases[] = {
+        {"refused at once", false, "\r\nNO CARRIER\r\n", "", false, true},
+        {"NO CARRIER in the pause", true, "", "\r\nNO CARRIER\r\n", false, true},
+        {"carrier drops without a word", true, "", "", true, true},
+        {"a carrier that never came up", false, "", "", false, false},
+        {"a carrier held, and data that only looks like it", true, "", "NO CARRIE\r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        RecordingPeer line;
+        line.lines = (uint8_t)(sim::LINE_CTS | sim::LINE_DSR | (c.carrier ? sim::LINE_DCD : 0));
+        sim::attach_line_peer(1, &line);
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER});  // the error box, or the key after the game
+        int step = 0;
+        during_wait = [&] {
+            if (step == 0 && sim::row_text(9).find("Waiting") != std::string::npos) {
+                line.send(std::string("CONNECT 57600\r\n") + c.with_connect);
+                step = 1;
+            } else if (step == 1 && sim::row_text(10).find("Connection successful") != std::string::npos) {
+                line.send(std::string(c.in_pause));
+                if (c.carrier_drops) line.lines = sim::LINE_CTS | sim::LINE_DSR;
+                step = 2;
+            }
+        };
+        EXPECT_EQ(c.lost ? 0 : 1, session_start());
+        EXPECT_EQ(c.lost ? 0u : 1u, games.size());
+        if (c.lost) {
+            EXPECT_EQ("The connection was lost before the game started", error_message(wait_screen(-1)));
+        }
+        // Hung up either way: a break went out, then DTR dropped.
+        bool broke = false;
+        for (const auto& control : line.controls) broke |= control.brk;
+        EXPECT_TRUE(broke);
+        ASSERT_FALSE(line.controls.empty());
+        EXPECT_FALSE(line.controls.back().dtr);
+        EXPECT_EQ(0, com_hooked);
+        during_wait = nullptr;
+        sim::attach_line_peer(1, nullptr);
+    }
+}
+
+TEST_F(SessionTest, FarSideHangingUpInThePauseEndsTheSession) {
+    // The modem model: NO CARRIER and the carrier's drop together.
+    keys(CHOOSE_DIAL);
+    keys({KEY_ENTER});
+    bool hung = false;
+    during_wait = [&] {
+        if (!hung && modem->connected() && sim::row_text(10).find("Connection successful") != std::string::npos) {
+            exchange->far_side_hangs_up();
+            hung = true;
+        }
+    };
+    EXPECT_EQ(0, session_start());
+    EXPECT_TRUE(games.empty());
+    EXPECT_EQ("The connection was lost before the game started", error_message(wait_screen(-1)));
+    EXPECT_GE(modem->breaks, 1);
+    EXPECT_FALSE(modem->dtr());
+}
+
+TEST_F(SessionTest, ScreenLeftUnusableByTheGameIsTakenBackInTheStartMode) {
+    struct Case {
+        uint8_t left_mode;  // what the game sets
+        int status;         // what it returns
+        bool mode_set;      // the launcher sets a mode on the way back
+    };
+    const Case cases[] = {
+        {0x13, 0, true},  // 320 x 200 graphics, 40 columns in the BIOS bytes
+        {0x12, 0, true},  // 640 x 480 graphics, 80 columns
+        {0x01, 0, true},  // 40 x 25 text
+        {0x13, 1, true},  // and on the failure path
+        {0x03, 0, false}, // the launcher's own mode: left as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left_mode);
+        restart();
+        game_status = c.status;
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER});
+        auto play = sim::on_exec;
+        sim::on_exec = [&](const std::string& path, const std::string& tail) {
+            Regs r{};
+            r.al = c.left_mode;
+            sim::interrupt(0x10, r);
+            sim::mode_sets = 0;
+            return play(path, tail);
+        };
+        EXPECT_EQ(c.status ? 0 : 1, session_start());
+        EXPECT_EQ(c.mode_set, sim::mode_sets > 0);
+        EXPECT_EQ(3, sim::memory[0x449]);
+        EXPECT_EQ(80, sim::columns());
+        if (c.status) EXPECT_EQ("Vector Siege ended with exit code 1", error_message(wait_screen(-1)));
+        else EXPECT_EQ("Returning from Vector Siege...", row(0).substr(25, 30));
+        // DOS gets the start mode back, and no mode is set at exit for it.
+        sim::mode_sets = 0;
+        app_shutdown();
+        EXPECT_EQ(3, sim::memory[0x449]);
+        EXPECT_EQ(80, sim::columns());
+        EXPECT_EQ(0, sim::mode_sets);
+    }
+}
+
+TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatus1) {
+    // The game stays resident right above the launcher, hooked on the
+    // channel's IRQ with it unmasked: the launcher's image cannot come back.
+    sim::exec_image_lost = true;
+    game_status = 0x0300;
+    keys(CHOOSE_DIAL);
+    FarAddr found[3];
+    const uint8_t vectors[] = {INT_DOS_CTRL_C, INT_DOS_CRITICAL, 0x0C};
+    uint8_t mask = port_in8(PIC1_DATA);
+    app_shutdown();  // the guards off again: the vectors as the launcher finds them
+    for (int i = 0; i < 3; ++i) found[i] = dos_get_vector(vectors[i]);
+    ASSERT_EQ(1, app_init());
+    auto play = sim::on_exec;
+    sim::on_exec = [&](const std::string& path, const std::string& tail) {
+        dos_set_vector(0x0C, FarAddr{0x0100, 0x2345});
+        port_out8(PIC1_DATA, 0);
+        return play(path, tail);
+    };
+    int status = -1;
+    try {
+        session_start();
+    } catch (const sim::ProgramExit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(1, status);
+    ASSERT_EQ(1u, games.size());
+    expect_hung_up();
+    for (int i = 0; i < 3; ++i) {
+        FarAddr now = dos_get_vector(vectors[i]);
+        EXPECT_TRUE(now.off == found[i].off && now.seg == found[i].seg) << (int)vectors[i];
+    }
+    EXPECT_EQ(mask, port_in8(PIC1_DATA));
+    EXPECT_NE(std::string::npos, sim::stdout_text.find("\r\nNot enough memory to return from the game\r\n"));
 }
 
 TEST_F(SessionTest, GameIsFoundAlongPath) {

@@ -22,7 +22,6 @@
 #include "platform/bios_services.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
-#include "platform/isr.h"
 #include "tools/dos/vectors.h"
 #include "tools/script/capture_format.h"
 
@@ -95,8 +94,6 @@ void set_folder(const char* folder) {
 
 bool write_captures(const char* summary_name);
 
-// Entered from the INT 16h hook through an interrupt entry stub.
-void write_at_stall(IntFrame&) { write_captures("STALL.TXT"); }
 
 int install(const char* script_name) {
     char script_text[SCRIPT_MAX_BYTES];  // on the stack, which is not kept resident
@@ -139,7 +136,7 @@ int install(const char* script_name) {
     s.waiting = 0;
     s.busy = 0;
     s.stall_written = 0;
-    s.stall_writer = isr_entry(ISR_SLOT_SPARE, write_at_stall);
+    s.stall_writer = here(feeder_stall_entry);
     Regs r{};
     r.ah = DOS_FN_INDOS_ADDRESS;
     cpu_int(INT_DOS, r);
@@ -273,3 +270,6 @@ int main() {
     set_folder(words[1]);
     return install(words[0]);
 }
+
+// Entered from the INT 16h hook at a stall, through feeder_stall_entry.
+void feeder_write_at_stall() { write_captures("STALL.TXT"); }

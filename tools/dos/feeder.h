@@ -59,6 +59,10 @@ extern ScriptKey feeder_keys[FEEDER_MAX_KEYS];
 void feeder_int1c();
 void feeder_int16();
 void feeder_int21();
+// The stall writer's entry: feeder_write_at_stall on a stack of the feeder's own.
+void feeder_stall_entry();
+// Writes the captures at a stall (feeder.cpp).
+void feeder_write_at_stall();
 
 // Call the extended-memory driver with AX and DX; returns DX:AX as it left them.
 __attribute__((regparm(0))) uint32_t feeder_xms(uint32_t ax, uint32_t dx);

@@ -18,7 +18,8 @@
 bits 16
 section .text
 
-extern feeder_state, feeder_keys
+extern feeder_state, feeder_keys, feeder_write_at_stall
+global feeder_stall_entry
 global feeder_int1c, feeder_int16, feeder_int21, feeder_xms, feeder_xms_read, feeder_xms_save_vectors
 
 ; FeederState fields
@@ -431,6 +432,44 @@ feeder_xms_save_vectors:
         pop     esi
         pop     ebx
         o32 ret
+
+; The stall writer's entry (FeederState.stall_writer), called from the
+; INT 16h hook as an interrupt handler is (PUSHF, far call): it runs
+; feeder_write_at_stall (feeder.cpp) on a stack of its own, with DS = ES =
+; SS = the feeder's segment and a clean ESP as gcc's code needs, and keeps
+; every register.
+STALL_STACK     equ 512
+
+feeder_stall_entry:
+        pushad
+        push    ds
+        push    es
+        push    fs
+        push    gs
+        mov     [cs:stall_saved_esp], esp
+        mov     [cs:stall_saved_ss], ss
+        mov     ax, cs
+        mov     ds, ax
+        mov     es, ax
+        mov     ss, ax
+        mov     esp, stall_stack + STALL_STACK
+        cld
+        call    dword feeder_write_at_stall
+        mov     ss, [cs:stall_saved_ss]
+        mov     esp, [cs:stall_saved_esp]
+        pop     gs
+        pop     fs
+        pop     es
+        pop     ds
+        popad
+        iret
+
+section .bss
+alignb 4
+stall_saved_esp: resd 1
+stall_saved_ss:  resw 1
+alignb 4
+stall_stack:     resb STALL_STACK
 
 section .data
 align 4

@@ -31,6 +31,8 @@ struct Plan {
     bool carrier;
     bool resident;
     bool guards;
+    bool dump;
+    int16_t mode;  // -1: none
     uint8_t exit_code;
 };
 
@@ -106,6 +108,7 @@ uint32_t decimal(const char* p) {
 bool read_plan(Plan& plan) {
     plan = Plan{};
     plan.limit = DEFAULT_LIMIT_TICKS;
+    plan.mode = -1;
     int16_t h = dos_open("VSIEGE.INI", DOS_OPEN_READ);
     if (h < 0) return false;
     static char text[1024];
@@ -126,6 +129,8 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
             else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
             else if (!strcmp(line, "guards")) plan.guards = decimal(value) != 0;
+            else if (!strcmp(line, "dump")) plan.dump = decimal(value) != 0;
+            else if (!strcmp(line, "mode")) plan.mode = (int16_t)decimal(value);
             else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
         }
         line = next;
@@ -190,6 +195,26 @@ void call_guards(char* text, uint16_t size) {
     str_format(text, size, "int23 returned, int24 AL=%02X", r.al);
 }
 
+// The first 4 KB (at most) of the memory block of the program that started
+// us, from its PSP on, into VSIEGE.MEM: what it keeps in memory while we run.
+void dump_parent() {
+    constexpr uint16_t MOST_PARAGRAPHS = 0x100, CHUNK = 512;
+    Regs p{};
+    p.ah = 0x62;
+    cpu_int(INT_DOS, p);
+    uint16_t parent = far_peek16(p.bx, 0x16);
+    uint16_t paragraphs = far_peek16((uint16_t)(parent - 1), 3);  // its memory block's header
+    if (paragraphs > MOST_PARAGRAPHS) paragraphs = MOST_PARAGRAPHS;
+    int16_t h = dos_create("VSIEGE.MEM", DOS_ATTR_NORMAL);
+    if (h < 0) return;
+    static uint8_t chunk[CHUNK];
+    for (uint32_t at = 0; at < (uint32_t)paragraphs * 16; at += CHUNK) {
+        far_read(parent, (uint16_t)at, chunk, CHUNK);
+        dos_write(h, chunk, CHUNK);
+    }
+    dos_close(h);
+}
+
 void log_text(int16_t h, const char* key, const char* value) {
     char line[TEXT + 32];
     str_format(line, sizeof line, "%s %s\r\n", key, value);
@@ -246,6 +271,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     }
     static char guards[TEXT];
     if (plan.guards) call_guards(guards, sizeof guards);
+    if (plan.dump) dump_parent();
     bool carrier_lost = false;
     if (plan.carrier) {
         while (ticks() - start <= plan.limit)
@@ -272,6 +298,11 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         if (plan.guards) log_text(h, "guards", guards);
         log_number(h, "exit", plan.exit_code);
         dos_close(h);
+    }
+    if (plan.mode >= 0) {
+        Regs r{};
+        r.al = (uint8_t)plan.mode;  // AH=00h: set video mode
+        cpu_int(INT_VIDEO, r);
     }
     if (plan.resident) stay_resident(plan.exit_code);
     return plan.exit_code;

@@ -15,6 +15,8 @@
 //   carrier 1     then wait (within the limit) for the carrier to drop
 //   resident 1    end by staying resident (function 31h), keeping its memory
 //   guards 1      call the inherited INT 23h and INT 24h handlers, as DOS does
+//   dump 1        write the first 4 KB of the parent's memory block to VSIEGE.MEM
+//   mode N        end in BIOS video mode N (decimal), as a game may leave the screen
 //   exit N        the exit code (default 0)
 // The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
 // (ok or what is wrong), "env" (the value of VSTEST), "received", "carrier",
