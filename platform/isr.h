@@ -46,7 +46,9 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body);
 // saves only what a C++ function may change (EAX, ECX, EDX, DS, ES), loads the
 // program's DS and ES, switches to a stack of its own, calls `body` and
 // returns with IRET. The body runs with interrupts disabled and must leave
-// them so; it sends its own end of interrupt. There is one such entry: the
-// COM channel's IRQ.
+// them so; it sends its own end of interrupt. It must use no string
+// instruction, no ES, FS or GS (far memory access loads FS) and call nothing:
+// the DOS link checks each such body (mk/isr_check.sh). There is one such
+// entry: the COM channel's IRQ.
 typedef void (*IrqBody)();
 FarAddr irq_entry(IrqBody body);

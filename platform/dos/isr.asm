@@ -10,29 +10,17 @@
 ; unless the body enables them, which it must not do.
 
 bits 16
+%include "layout.inc"  ; the offsets of struct IntFrame, ISR_SLOTS
 section .text.isr progbits alloc exec
-
-; Offsets of the fields of struct IntFrame.
-F_EAX   equ 0
-F_EBX   equ 4
-F_ECX   equ 8
-F_EDX   equ 12
-F_ESI   equ 16
-F_EDI   equ 20
-F_EBP   equ 24
-F_DS    equ 28
-F_ES    equ 30
-F_FS    equ 32
-F_GS    equ 34
-F_FLAGS equ 36
-FRAME_SIZE equ 38
 
 STUB_STACK equ 512
 
 global isr_stub_table
 global isr_body_table
 
+%assign stubs 0
 %macro STUB 1
+%assign stubs stubs + 1
 isr_stub_%1:
         mov     [cs:frame_%1 + F_EAX], eax
         mov     [cs:frame_%1 + F_EBX], ebx
@@ -83,11 +71,21 @@ STUB 2
 STUB 3
 
 isr_stub_table: dw isr_stub_0, isr_stub_1, isr_stub_2, isr_stub_3
+; One stub and one table entry for each of the ISR_SLOTS slots (a negative
+; TIMES count fails the assembly).
+%if stubs != ISR_SLOTS
+%error "one STUB for each of the ISR_SLOTS slots (layout.inc)"
+%endif
+ISR_TABLE_BYTES equ $ - isr_stub_table
+        times ISR_TABLE_BYTES - 2 * ISR_SLOTS db 0
+        times 2 * ISR_SLOTS - ISR_TABLE_BYTES db 0
 
 section .bss.isr nobits alloc write
 alignb 4
-isr_body_table: resd 4
+isr_body_table: resd ISR_SLOTS
+%assign slot_data 0
 %macro SLOT_DATA 1
+%assign slot_data slot_data + 1
 frame_%1:    resb FRAME_SIZE
 alignb 4
 saved_sp_%1: resd 1
@@ -99,3 +97,6 @@ SLOT_DATA 0
 SLOT_DATA 1
 SLOT_DATA 2
 SLOT_DATA 3
+%if slot_data != ISR_SLOTS
+%error "one SLOT_DATA for each of the ISR_SLOTS slots (layout.inc)"
+%endif
