@@ -39,5 +39,9 @@ endforeach()
 # Sessions over DOSBox's emulated modem, two machines calling each other.
 add_dos_test(session 300)
 
+# Sessions after one that failed on its channel, with a scripted modem on the
+# null-modem wire.
+add_dos_test(recovery 300)
+
 # The players' package (make dist) installed and run in DOSBox as a player would.
 add_dos_test(install 240 "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/VSMODEM.ZIP")

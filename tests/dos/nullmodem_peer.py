@@ -4,8 +4,15 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
+    nullmodem_peer.py modem RESULT [--port P]        a scripted Hayes modem
 
-Both start sending when the program has sent "G".
+Echo and flood start sending when the program has sent "G".
+
+As a modem it takes every line the program ends with CR as a command and
+answers "OK" (framed CR LF ... CR LF, as modems do), or "CONNECT 9600" to a
+dial command (ATD...); it echoes nothing. When the connection ends (DOSBox
+exits) or MODEM_SECONDS have passed, it writes a JSON result to RESULT: every
+data byte the program sent, the commands, and the status bytes seen.
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -29,6 +36,7 @@ START = ord("G")  # the program's signal to begin
 FLOOD_BYTES_PER_SECOND = 16000  # the line carries about 11,520
 FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
+MODEM_SECONDS = 120
 
 
 def listen(port):
@@ -147,14 +155,55 @@ def flood(opts):
         return 0  # DOSBox has gone
 
 
+def modem(opts):
+    conn = listen(opts.port)
+    decoder = Decoder()
+    commands, line = [], bytearray()
+    conn.settimeout(1)
+    deadline = time.monotonic() + MODEM_SECONDS
+    taken = 0
+    while time.monotonic() < deadline:
+        try:
+            chunk = conn.recv(4096)
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+        if not chunk:
+            break
+        decoder.feed(chunk)
+        for b in decoder.data[taken:]:
+            if b != 0x0D:
+                line.append(b)
+                continue
+            command = line.decode("latin-1")
+            commands.append(command)
+            line.clear()
+            reply = "CONNECT 9600" if command.upper().startswith("ATD") else "OK"
+            try:
+                conn.sendall(escape(f"\r\n{reply}\r\n".encode()))
+            except OSError:
+                pass
+        taken = len(decoder.data)
+    result = {"data": bytes(decoder.data).decode("latin-1"), "commands": commands, "status": decoder.status}
+    with open(opts.result, "w") as f:
+        json.dump(result, f)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("mode", choices=["echo", "flood"])
-    parser.add_argument("count", type=int, nargs="?")
-    parser.add_argument("result", nargs="?")
+    parser.add_argument("mode", choices=["echo", "flood", "modem"])
+    parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
     parser.add_argument("--port", type=int, default=5000)
     opts = parser.parse_args()
-    return echo(opts) if opts.mode == "echo" else flood(opts)
+    if opts.mode == "echo":
+        opts.count, opts.result = int(opts.args[0]), opts.args[1]
+        return echo(opts)
+    if opts.mode == "modem":
+        opts.result = opts.args[0]
+        return modem(opts)
+    return flood(opts)
 
 
 if __name__ == "__main__":
