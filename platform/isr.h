@@ -28,7 +28,9 @@ typedef void (*IsrBody)(IntFrame& frame);
 // swapped out (mk/resident_check.sh).
 #define ISR_RESIDENT __attribute__((section(".text.resident")))
 
-// Each handler the programs install has an entry stub of its own.
+// Each handler the programs install has an entry stub of its own. The DOS
+// build's stubs (platform/dos/isr.asm) number ISR_SLOTS of
+// platform/dos/layout.inc, which the build checks against ISR_SLOT_COUNT.
 enum IsrSlot : uint8_t {
     ISR_SLOT_CRITICAL_ERROR = 0,  // INT 24h
     ISR_SLOT_CTRL_C = 1,          // INT 23h
@@ -43,9 +45,9 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body);
 
 // A hardware interrupt handler that needs none of the interrupted program's
 // registers: the DOS build enters it through a lean stub of its own that
-// saves only what a C++ function may change (EAX, ECX, EDX, DS, ES), loads the
-// program's DS and ES, switches to a stack of its own, calls `body` and
-// returns with IRET. The body runs with interrupts disabled and must leave
+// saves only what a C++ function may change (EAX, ECX, EDX) and DS, loads the
+// program's DS, switches to a stack of its own, calls `body` and returns with
+// IRET. The body runs with interrupts disabled and must leave
 // them so; it sends its own end of interrupt. It must use no string
 // instruction, no ES, FS or GS (far memory access loads FS) and call nothing:
 // the DOS link checks each such body (mk/isr_check.sh). There is one such

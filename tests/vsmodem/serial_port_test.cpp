@@ -129,7 +129,6 @@ TEST_F(SerialTest, OpenOnAnOpenChannelClosesItFirstSoTheFirstVectorComesBack) {
 // the transmit ring. The next session, on a channel that works, sends its
 // command whole and first: nothing of the old one goes ahead of it.
 struct FailedSessionCase {
-    const char* what;
     int16_t channel, base, irq;
     bool uart_there;
 };
@@ -163,9 +162,11 @@ TEST_P(ComAfterAFailedSession, NextCommandGoesOutWholeAndFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, ComAfterAFailedSession,
-    ::testing::Values(FailedSessionCase{"no UART at COM2", 2, 0x2F8, 3, false},
-                      FailedSessionCase{"COM1 hooked on IRQ 2", 1, 0x3F8, 2, true}),
-    [](const ::testing::TestParamInfo<FailedSessionCase>& info) { return std::string(info.param.uart_there ? "WrongIrq" : "NoUart"); });
+    ::testing::Values(FailedSessionCase{2, 0x2F8, 3, false},  // no UART at COM2
+                      FailedSessionCase{1, 0x3F8, 2, true}),  // COM1 hooked on IRQ 2, interrupting on IRQ 4
+    [](const ::testing::TestParamInfo<FailedSessionCase>& info) {
+        return std::string(info.param.uart_there ? "WrongIrq" : "NoUart");
+    });
 
 struct LineCase {
     int32_t speed;
