@@ -30,16 +30,12 @@ for name in "$@"; do
   start=$((0x$1))
   stop=$((0x$1 + 0x$2))
   objdump -d -Maddr16,data16 --no-show-raw-insn --start-address=$start --stop-address=$stop "$elf" |
-    awk -v name="$name" -v elf="$elf" -v start=$start -v stop=$stop '
-function hex(s,   i, n, c) {
-    n = 0
-    s = tolower(s)
-    for (i = 1; i <= length(s); i++) {
-        c = index("0123456789abcdef", substr(s, i, 1))
-        if (c == 0) return -1
-        n = n * 16 + c - 1
-    }
-    return n
+    awk -v name="$name" -v elf="$elf" -v start="$(printf %08x $start)" -v stop="$(printf %08x $stop)" '
+# Addresses as 8 hexadecimal digits, which compare as strings.
+function pad(a) {
+    a = sprintf("%8s", tolower(a))
+    gsub(/ /, "0", a)
+    return a
 }
 # Instruction lines: "    66d9:\tmnemonic operands".
 /^ *[0-9a-f]+:\t/ {
@@ -57,7 +53,7 @@ function hex(s,   i, n, c) {
     else if (op == "sti")
         why = "interrupts enabled"
     else if (op ~ /^(j[a-z]*|loop[a-z]*|ljmp)$/) {
-        target = hex(word[2])
+        target = pad(word[2])
         if (op == "ljmp" || word[2] ~ /[*%]/ || target < start || target >= stop) why = "a jump out of the routine"
     }
     if (why != "") {
