@@ -33,11 +33,12 @@ enum : uint16_t {
     RX_XON_LEVEL = 1000,                   // read down to 1000: tell it to go on
     // Passes of com_isr's loop in one entry, at most. A UART has served all
     // it reports within a few passes (one received byte and one transmit-empty
-    // source at a time, without its FIFO); a device at the base that is not a
-    // UART (video cards decode 2E8h) may never read "nothing pending", and the
-    // loop would hold the PC with interrupts off for ever. 256 passes take
-    // well under a millisecond of I/O cycles, far less than a timer tick, so
-    // even then no other interrupt is lost.
+    // source at a time, without its FIFO; a pass takes microseconds, a byte
+    // at 115200 bps 87). A device at the base that is not a UART (video cards
+    // decode 2E8h) may never read "nothing pending", and the loop would hold
+    // the PC with interrupts off for ever. 256 passes are some 6,200
+    // instructions and 512 port reads: a few milliseconds on a slow 386, well
+    // inside one timer tick, so not even a tick is lost.
     ISR_PASS_LIMIT = 256,
 };
 
