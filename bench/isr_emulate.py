@@ -3,13 +3,15 @@
     isr_emulate.py ELF COM
 
 Loads the .COM file (its ELF image gives the symbols) into an emulated 386
-in real mode and runs its serial IRQ entry (irq_stub, which calls com_isr)
-from the first instruction to the IRET, as the CPU would enter it for the
-COM1 interrupt, against a small UART that reports one source and then
-none. Two cases: one received byte, and one transmit-empty interrupt with a
-byte waiting in the transmit ring. Prints one markdown row for each, and a
-row of checks (ring and counts updated, one EOI, every register of the
-interrupted program back). Exits 0 even when a target is missed.
+in real mode and runs its serial IRQ entry (irq_stub, which calls com_isr,
+or com_isr_irq7 for a channel on IRQ 7) from the first instruction to the
+IRET, as the CPU would enter it, against a small UART and 8259. Cases: one
+received byte and one transmit-empty interrupt with a byte waiting in the
+transmit ring (a UART that reports one source and then none); a device
+whose IIR never reads "nothing pending" (the loop's bound reached); and a
+spurious IRQ 7 (in-service bit 7 clear). Prints one markdown row for each,
+and a row of checks (ring and counts updated, the EOIs, every register of
+the interrupted program back). Exits 0 even when a target is missed.
 """
 import subprocess
 import sys
@@ -27,6 +29,8 @@ OTHER_ESP = 0x5A5AFF00  # with a dirty upper half, as DOS or the BIOS may leave 
 RETURN_SEG, RETURN_OFF = 0x4000, 0x0100  # where the IRET goes: the emulation stops there
 COM1 = 0x3F8
 TARGET_PER_BYTE = 60
+PASS_LIMIT = 256  # ISR_PASS_LIMIT in serial/serial.h
+STUCK_IIR = 0x04  # a device that is not a UART, reading "received data" for ever
 
 
 def symbols(elf):
@@ -54,10 +58,12 @@ def run(image, sym, case):
     # The driver as com_open leaves it; bss is zero as at program start.
     poke16("active_channel", 1)
     poke16("com_base", COM1)
+    poke16("com_isr_base", COM1)
     poke16("tx_idle", 0)
     # irq_entry fills in the stub's SS and its body.
+    body = sym["com_isr_irq7()" if case in ("spurious", "irq7") else "com_isr()"]
     uc.mem_write(base + sym["irq_stack_pointer"] + 4, SEG.to_bytes(2, "little"))
-    uc.mem_write(base + sym["irq_body"], sym["com_isr()"].to_bytes(4, "little"))
+    uc.mem_write(base + sym["irq_body"], body.to_bytes(4, "little"))
     if case == "transmit":
         poke16("tx_count", 1)
         uc.mem_write(base + sym["com_rings"] + 4096, b"x")
@@ -80,7 +86,9 @@ def run(image, sym, case):
     uc.reg_write(X.UC_X86_REG_CS, SEG)
     uc.reg_write(X.UC_X86_REG_EFLAGS, 0x0002)  # IF cleared by the interrupt
 
-    uart = {"iir": [0x04 if case == "receive" else 0x02], "written": [], "eoi": 0, "rbr_reads": 0}
+    first = {"receive": [0x04], "irq7": [0x04], "transmit": [0x02], "stuck": [], "spurious": [0x04]}[case]
+    in_service = 0x80 if case == "irq7" else 0x00
+    uart = {"iir": first, "written": [], "eoi": 0, "rbr_reads": 0, "iir_reads": 0, "ocw3": None}
     count = [0]
 
     def on_code(uc_, address, size, _):
@@ -88,7 +96,12 @@ def run(image, sym, case):
 
     def on_in(uc_, port, size, _):
         if port == COM1 + 2:
+            uart["iir_reads"] += 1
+            if case == "stuck":
+                return STUCK_IIR
             return uart["iir"].pop(0) if uart["iir"] else 0x01
+        if port == 0x20:
+            return in_service if uart["ocw3"] == 0x0B else 0x80  # ISR, or IRR: IRQ 7 asked
         if port == COM1:
             uart["rbr_reads"] += 1
             return 0x5A
@@ -97,6 +110,8 @@ def run(image, sym, case):
     def on_out(uc_, port, size, value, _):
         if port == 0x20 and value == 0x20:
             uart["eoi"] += 1
+        elif port == 0x20 and value in (0x0A, 0x0B):
+            uart["ocw3"] = value
         else:
             uart["written"].append((port, value))
 
@@ -104,7 +119,7 @@ def run(image, sym, case):
     uc.hook_add(UC_HOOK_INSN, on_in, None, 1, 0, X.UC_X86_INS_IN)
     uc.hook_add(UC_HOOK_INSN, on_out, None, 1, 0, X.UC_X86_INS_OUT)
     uc.reg_write(X.UC_X86_REG_EIP, sym["irq_stub"])
-    uc.emu_start(base + sym["irq_stub"], RETURN_SEG * 16 + RETURN_OFF, count=10000)
+    uc.emu_start(base + sym["irq_stub"], RETURN_SEG * 16 + RETURN_OFF, count=100000)
 
     problems = []
     if (uc.reg_read(X.UC_X86_REG_CS), uc.reg_read(X.UC_X86_REG_EIP) & 0xFFFF) != (RETURN_SEG, RETURN_OFF):
@@ -114,9 +129,16 @@ def run(image, sym, case):
             problems.append(f"register {r} changed")
     if uc.reg_read(X.UC_X86_REG_SS) != OTHER_SS or uc.reg_read(X.UC_X86_REG_ESP) != OTHER_ESP:
         problems.append("SS:ESP not restored")
-    if uart["eoi"] != 1:
-        problems.append(f"{uart['eoi']} end-of-interrupt commands")
-    if case == "receive":
+    eois = 0 if case == "spurious" else 1
+    if uart["eoi"] != eois:
+        problems.append(f"{case}: {uart['eoi']} end-of-interrupt commands")
+    if case == "spurious":
+        if uart["iir_reads"] or uart["ocw3"] != 0x0A:
+            problems.append("spurious IRQ 7: the UART was touched or port 20h left reading ISR")
+    elif case == "stuck":
+        if uart["iir_reads"] != PASS_LIMIT:
+            problems.append(f"stuck IIR: {uart['iir_reads']} passes, not {PASS_LIMIT}")
+    elif case in ("receive", "irq7"):
         ring = uc.mem_read(base + sym["com_rings"], 1)[0]
         if (ring, peek16("rx_count"), peek16("rx_head"), uart["rbr_reads"]) != (0x5A, 1, 1, 1):
             problems.append("received byte not stored once")
@@ -132,16 +154,24 @@ def main():
     with open(com, "rb") as f:
         image = f.read()
     name = com.rsplit("/", 1)[-1]
-    rx, rx_problems = run(image, sym, "receive")
-    tx, tx_problems = run(image, sym, "transmit")
+    counts, problems = {}, []
+    for case in ("receive", "irq7", "transmit", "stuck", "spurious"):
+        counts[case], found = run(image, sym, case)
+        problems += found
+    rx = counts["receive"]
     verdict = "met" if rx <= TARGET_PER_BYTE else "missed"
     print(f"| com_isr instructions per received byte, entry to IRET | {rx} ({verdict}) |"
           f" at most {TARGET_PER_BYTE}; {name} emulated with python3-unicorn |")
-    print(f"| com_isr instructions per transmit-empty interrupt, entry to IRET | {tx} |"
+    print(f"| com_isr instructions per transmit-empty interrupt, entry to IRET | {counts['transmit']} |"
           f" one byte from the transmit ring; {name} |")
-    problems = rx_problems + tx_problems
+    print(f"| com_isr_irq7 instructions per received byte, entry to IRET | {counts['irq7']} |"
+          f" a channel on IRQ 7: the in-service test first; {name} |")
+    print(f"| com_isr instructions when IIR never reads nothing pending, entry to IRET | {counts['stuck']} |"
+          f" the loop's bound of {PASS_LIMIT} passes reached, one EOI; IIR stuck at {STUCK_IIR:02X}h; {name} |")
+    print(f"| com_isr_irq7 instructions for a spurious IRQ 7, entry to IRET | {counts['spurious']} |"
+          f" in-service bit 7 clear: no EOI, the UART untouched; {name} |")
     print(f"| com_isr emulated effects | {'as expected' if not problems else '; '.join(problems)} |"
-          f" byte stored or sent once, one EOI, interrupted registers and SS:ESP back |")
+          f" byte stored or sent once, the EOIs, interrupted registers and SS:ESP back |")
 
 
 if __name__ == "__main__":

@@ -48,21 +48,37 @@ $(DOS_OBJ)/%.o: %.asm
 # output leaves out files found through -I).
 $(call dos_obj,$(DOS_PLATFORM_ASM)): $(wildcard platform/dos/*.inc)
 
+# The layouts the assembly shares with C++ (platform/dos/layout.inc), as a
+# C++ header for the static_asserts of platform/dos/cpu.cpp.
+DOS_GEN := $(DOS_OUT)/gen
+$(DOS_GEN)/asm_layout.h: platform/dos/layout.inc
+	@mkdir -p $(dir $@)
+	{ echo '// Generated from $< by mk/dos.mk: do not edit.'; echo '#pragma once'; \
+	  sed -n 's/^\([A-Z_][A-Z0-9_]*\)[[:space:]]\{1,\}equ[[:space:]]\{1,\}\([0-9]\{1,\}\)[[:space:]]*\(;.*\)\{0,1\}$$/constexpr int ASM_\1 = \2;/p' $<; } > $@
+$(DOS_OBJ)/platform/dos/cpu.o: $(DOS_GEN)/asm_layout.h
+$(DOS_OBJ)/platform/dos/cpu.o: DOS_CXXFLAGS += -I$(DOS_GEN)
+
 # Link an ELF image (so that unused sections can be dropped), keep its map
 # beside it, check that the code kept in memory while a child program runs
-# refers to nothing swapped out (mk/resident_check.sh), and cut the .COM file
-# out of it.
-# $(call dos_link,STACK_SIZE,OBJECTS[,RESIDENT]); STACK_SIZE: bytes of stack
-# above .bss; RESIDENT: functions that must stay in memory while a child runs.
+# refers to nothing swapped out (mk/resident_check.sh) and that the routines
+# the lean interrupt stub calls keep its rules (mk/isr_check.sh), and cut the
+# .COM file out of it.
+# $(call dos_link,STACK_SIZE,OBJECTS[,RESIDENT[,IRQ_BODIES]]); STACK_SIZE:
+# bytes of stack above .bss; RESIDENT: functions that must stay in memory
+# while a child runs; IRQ_BODIES: functions entered through irq_entry.
 dos_link = ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=$(1) -Map=$@.map -o $@.elf $(2) && \
-    sh mk/resident_check.sh $@.elf $(3) && objcopy -O binary $@.elf $@
+    sh mk/resident_check.sh $@.elf $(3) && \
+    $(if $(4),sh mk/isr_check.sh $@.elf $(4) &&) objcopy -O binary $@.elf $@
+
+# The serial driver's interrupt routines, entered through the lean stub.
+SERIAL_IRQ_BODIES := com_isr com_isr_irq7
 
 # The launcher while the game runs: the exec call and its way back, and the
 # Ctrl-C and critical-error guards (their stubs and bodies), which stay hooked.
 VSMODEM_RESIDENT := dos_exec_call isr_stub_0 isr_stub_1 guards_on_critical_error guards_on_ctrl_c
 
-$(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld mk/resident_check.sh
-	$(call dos_link,0x1800,$(VSMODEM_OBJ),$(VSMODEM_RESIDENT))
+$(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld mk/resident_check.sh mk/isr_check.sh
+	$(call dos_link,0x1800,$(VSMODEM_OBJ),$(VSMODEM_RESIDENT),$(SERIAL_IRQ_BODIES))
 	@echo "$@: $$(stat -c %s $@) bytes"
 
 $(DOS_OUT)/SVGAPROB.COM: $(SVGAPROBE_OBJ) platform/dos/com.ld
@@ -105,13 +121,16 @@ $(DOS_OUT)/HLPTEST.COM: $(HLPTEST_OBJ) platform/dos/com.ld
 	@echo "$@: $$(stat -c %s $@) bytes"
 DOS_EXTRA += $(DOS_OUT)/HLPTEST.COM
 
-# The serial interrupt routine runs once per received byte: no frame pointer.
-$(DOS_OBJ)/serial/%.o: DOS_CXXFLAGS += -fomit-frame-pointer
+# The serial interrupt routine runs once per received byte: no frame pointer,
+# and the IIR port not kept in a register of its own across the loop (one
+# more register to save and restore, and a copy each pass, for an addition
+# it saves).
+$(DOS_OBJ)/serial/%.o: DOS_CXXFLAGS += -fomit-frame-pointer -fno-move-loop-invariants
 
 # The serial driver's test program for DOSBox runs (tools/dos/comtest.cpp).
 COMTEST_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/comtest.cpp $(wildcard serial/*.cpp))
-$(DOS_OUT)/COMTEST.COM: $(COMTEST_OBJ) platform/dos/com.ld
-	$(call dos_link,0x800,$(COMTEST_OBJ))
+$(DOS_OUT)/COMTEST.COM: $(COMTEST_OBJ) platform/dos/com.ld mk/isr_check.sh
+	$(call dos_link,0x800,$(COMTEST_OBJ),,$(SERIAL_IRQ_BODIES))
 DOS_EXTRA += $(DOS_OUT)/COMTEST.COM
 
 # The stand-in game of the session tests (tools/vsiege): VSIEGE.COM goes

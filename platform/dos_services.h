@@ -51,5 +51,8 @@ enum : uint16_t {
     PSP_MEMORY_END = 0x02,   // the segment past the program's memory block
     PSP_PARENT = 0x16,       // segment of the parent's PSP
     PSP_ENVIRONMENT = 0x2C,  // segment of the program's environment block
+    PSP_FCB1 = 0x5C,         // two unopened file control blocks, 16 bytes each
+    PSP_FCB2 = 0x6C,
+    PSP_FCB_SIZE = 16,
     PSP_TAIL = 0x80,         // command tail: length byte, then the text and a CR
 };

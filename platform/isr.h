@@ -30,8 +30,9 @@ typedef void (*IsrBody)(IntFrame& frame);
 
 // Each handler the programs install has an entry stub of its own. The DOS
 // stubs stay in memory while a child runs, with a stack sized for bodies
-// that only change their frame (platform/dos/isr.asm has ISR_SLOTS stubs,
-// one for each slot here).
+// that only change their frame; the stubs (platform/dos/isr.asm) number
+// ISR_SLOTS of platform/dos/layout.inc, which the build checks against
+// ISR_SLOT_COUNT.
 enum IsrSlot : uint8_t {
     ISR_SLOT_CRITICAL_ERROR = 0,  // INT 24h
     ISR_SLOT_CTRL_C = 1,          // INT 23h
@@ -44,10 +45,12 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body);
 
 // A hardware interrupt handler that needs none of the interrupted program's
 // registers: the DOS build enters it through a lean stub of its own that
-// saves only what a C++ function may change (EAX, ECX, EDX, DS, ES), loads the
-// program's DS and ES, switches to a stack of its own, calls `body` and
-// returns with IRET. The body runs with interrupts disabled and must leave
-// them so; it sends its own end of interrupt. There is one such entry: the
-// COM channel's IRQ.
+// saves only what a C++ function may change (EAX, ECX, EDX) and DS, loads the
+// program's DS, switches to a stack of its own, calls `body` and returns with
+// IRET. The body runs with interrupts disabled and must leave
+// them so; it sends its own end of interrupt. It must use no string
+// instruction, no ES, FS or GS (far memory access loads FS) and call nothing:
+// the DOS link checks each such body (mk/isr_check.sh). There is one such
+// entry: the COM channel's IRQ.
 typedef void (*IrqBody)();
 FarAddr irq_entry(IrqBody body);

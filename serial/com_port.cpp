@@ -12,7 +12,9 @@ int16_t com_base[COM_CHANNELS] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 int16_t com_irq[COM_CHANNELS] = {4, 3, 5, 7};
 int16_t active_channel = 1;
 FarAddr saved_vector;
+uint8_t saved_mask_bit;
 int16_t com_hooked;
+uint16_t com_isr_base;
 
 namespace {
 
@@ -69,11 +71,16 @@ int16_t com_open(int16_t channel) {
     if (com_hooked) com_close(1);
     active_channel = channel;
     cpu_cli();
+    com_flush();
+    com_isr_base = port(0);
     saved_vector = dos_get_vector(irq_vector());
-    dos_set_vector(irq_vector(), irq_entry(com_isr));
+    IrqBody body = com_irq[channel - 1] == PIC_SPURIOUS_IRQ ? com_isr_irq7 : com_isr;
+    dos_set_vector(irq_vector(), irq_entry(body));
     com_hooked = 1;
     cpu_cli();  // DOS may have enabled interrupts
-    port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~irq_bit()));  // unmask this IRQ only
+    uint8_t mask = port_in8(PIC1_DATA);
+    saved_mask_bit = (uint8_t)(mask & irq_bit());          // for com_close
+    port_out8(PIC1_DATA, (uint8_t)(mask & ~irq_bit()));  // unmask this IRQ only
     port_out8(port(UART_IER), IER_OPEN);
     // Clear pending received data, interrupt identification and line status.
     for (uint16_t offset = UART_RBR; offset <= UART_LSR; ++offset) port_in8(port(offset));
@@ -102,6 +109,10 @@ int16_t com_set_line(int32_t speed, int16_t data_bits, int16_t stop_bits, int16_
 
 void com_close(int16_t keep_line) {
     if (!com_hooked) return;  // nothing hooked: there is no vector to put back
+    if (keep_line && xoff_sent) {
+        com_putc(XON);  // drained below like the rest of the ring
+        xoff_sent = 0;
+    }
     uint32_t start = ticks_now();
     while (tx_count != 0 && !passed(start, CLOSE_DRAIN_TICKS)) {
     }
@@ -109,13 +120,16 @@ void com_close(int16_t keep_line) {
     while ((port_in8(port(UART_LSR)) & LSR_WIRE_EMPTY) != LSR_WIRE_EMPTY && !passed(start, CLOSE_WIRE_TICKS)) {
     }
     cpu_cli();
-    port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) | irq_bit()));  // mask this IRQ only
+    // This IRQ's bit as com_open found it, the others unchanged: an IRQ that
+    // was unmasked stays so (the cascade on IRQ 2, a mouse sharing IRQ 4).
+    port_out8(PIC1_DATA, (uint8_t)((port_in8(PIC1_DATA) & ~irq_bit()) | saved_mask_bit));
     if (!keep_line) port_out8(port(UART_LCR), (uint8_t)(port_in8(port(UART_LCR)) & ~UART_LCR_DLAB));
     port_out8(port(UART_IER), 0);
     if (!keep_line) port_out8(port(UART_MCR), 0);
     cpu_sti();
     dos_set_vector(irq_vector(), saved_vector);
     com_hooked = 0;
+    com_isr_base = 0;
 }
 
 void com_break() {

@@ -17,13 +17,17 @@ volatile uint16_t tx_idle = 1;
 volatile uint16_t xoff_sent;
 volatile uint16_t tx_priority;
 
+namespace {
+
 // Serves every source the UART reports, until it reports none, so that its
 // interrupt line is low again before the end of interrupt (the 8259 reacts to
-// edges). This is the path of every received byte: keep it short.
-void com_isr() {
-    uint16_t channel = (uint16_t)(active_channel - 1);
-    if (channel < COM_CHANNELS) {
-        uint16_t base = (uint16_t)com_base[channel];
+// edges), or until ISR_PASS_LIMIT passes have gone by; then ends the
+// interrupt. This is the path of every received byte: keep it short. Inlined
+// into both entries, which call nothing (mk/isr_check.sh).
+__attribute__((always_inline)) inline void serve_and_end() {
+    uint16_t base = com_isr_base;
+    if (base) {
+        uint16_t passes = ISR_PASS_LIMIT;
         uint8_t iir;
         while (!((iir = port_in8((uint16_t)(base + UART_IIR))) & UART_IIR_NONE)) {
             iir &= UART_IIR_ID;
@@ -63,9 +67,30 @@ void com_isr() {
                 // them anyway; reading LSR or MSR clears them.
                 port_in8((uint16_t)(base + (iir == UART_IIR_LINE ? UART_LSR : UART_MSR)));
             }
+            if (--passes == 0) break;  // not a UART, or a broken one
         }
     }
     port_out8(PIC1_COMMAND, PIC_EOI);
+}
+
+}  // namespace
+
+void com_isr() { serve_and_end(); }
+
+void com_isr_irq7() {
+    port_out8(PIC1_COMMAND, PIC_READ_ISR);
+    uint8_t in_service = port_in8(PIC1_COMMAND);
+    port_out8(PIC1_COMMAND, PIC_READ_IRR);  // as the BIOS leaves it, for whoever reads port 20h next
+    if (!(in_service & (1u << PIC_SPURIOUS_IRQ))) return;  // spurious: nothing to end
+    serve_and_end();
+}
+
+void com_flush() {
+    rx_head = rx_tail = rx_count = 0;
+    tx_head = tx_tail = tx_count = 0;
+    tx_idle = 1;
+    xoff_sent = 0;
+    tx_priority = 0;
 }
 
 int16_t com_putc(int16_t byte) {

@@ -31,6 +31,15 @@ enum : uint16_t {
     COM_RING_MASK = COM_RING_SIZE - 1,
     RX_XOFF_LEVEL = COM_RING_SIZE - 1000,  // 3096 unread bytes: tell the peer to stop
     RX_XON_LEVEL = 1000,                   // read down to 1000: tell it to go on
+    // Passes of com_isr's loop in one entry, at most. A UART has served all
+    // it reports within a few passes (one received byte and one transmit-empty
+    // source at a time, without its FIFO; a pass takes microseconds, a byte
+    // at 115200 bps 87). A device at the base that is not a UART (video cards
+    // decode 2E8h) may never read "nothing pending", and the loop would hold
+    // the PC with interrupts off for ever. 256 passes are some 6,200
+    // instructions and 512 port reads: a few milliseconds on a slow 386, well
+    // inside one timer tick, so not even a tick is lost.
+    ISR_PASS_LIMIT = 256,
 };
 
 enum : uint8_t {
@@ -62,7 +71,13 @@ extern int16_t com_base[COM_CHANNELS];  // I/O base of COM1..COM4
 extern int16_t com_irq[COM_CHANNELS];   // IRQ of COM1..COM4
 extern int16_t active_channel;          // 1..4, the channel com_open last took
 extern FarAddr saved_vector;            // vector 8 + IRQ as com_open found it
+extern uint8_t saved_mask_bit;          // the IRQ's bit of the 8259 mask as com_open found it
 extern int16_t com_hooked;              // nonzero from com_open to com_close
+// The open channel's I/O base, com_base[active_channel - 1] as com_open
+// found it, for com_isr, which then needs no table look-up or channel check
+// on the path of every received byte; 0 while no channel is open (the
+// routine then only ends the interrupt).
+extern uint16_t com_isr_base;
 
 // ---- Rings and flow control ------------------------------------------------------
 
@@ -95,10 +110,13 @@ inline uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
 // 100h..400h and irq 2..7.
 void com_set_port(int16_t channel, int16_t base, int16_t irq);
 
-// Hook channel's IRQ to com_isr and raise DTR, RTS and OUT2. 1 on success, 0
-// when the channel is not 1..4. A channel already open is closed first,
-// keeping its line (com_close(1)), so that the vector restored at the end
-// is the one found before the first open.
+// Hook channel's IRQ to com_isr (com_isr_irq7 on IRQ 7) and raise DTR, RTS
+// and OUT2. 1 on success, 0 when the channel is not 1..4. A channel already
+// open is closed first, keeping its line (com_close(1)), so that the vector
+// restored at the end is the one found before the first open. Each session
+// starts with both rings empty and the transmitter idle (com_flush): bytes
+// that a port could not send before must not reach a modem ahead of the
+// next initialisation command.
 int16_t com_open(int16_t channel);
 
 // Program speed (bits per second) and frame. 1 on success; 0 for a speed
@@ -107,16 +125,30 @@ int16_t com_open(int16_t channel);
 int16_t com_set_line(int32_t speed, int16_t data_bits, int16_t stop_bits, int16_t parity);
 
 // Drain the transmit ring (190 ticks at most) and the wire (19 ticks), unhook
-// the IRQ and restore the vector; keep_line = 0 also drops DTR, RTS and OUT2.
-// Does nothing when no channel is open.
+// the IRQ, leave its mask bit as com_open found it and restore the vector;
+// keep_line = 0 also drops DTR, RTS and OUT2. keep_line = 1 first queues an
+// XON when the driver's XOFF is outstanding, so that the program that takes
+// the line over does not inherit a paused peer. Does nothing when no channel
+// is open.
 void com_close(int16_t keep_line);
 
 // Hold the line at spacing for 3 to 4 ticks, then keep it quiet as long.
 void com_break();
 
 // The channel's interrupt routine (entered through irq_entry): serves every
-// pending source of the UART, then sends one end of interrupt to the 8259.
+// pending source of the UART (ISR_PASS_LIMIT passes at most), then sends one
+// end of interrupt to the 8259.
 void com_isr();
+// com_isr for a channel on IRQ 7, where the 8259 also raises spurious
+// requests without setting the in-service bit: it reads the in-service
+// register first and, when bit 7 is clear, returns at once with no end of
+// interrupt, which would otherwise end another interrupt's in-service bit.
+void com_isr_irq7();
+
+// Empty both rings and mark the transmitter idle, with no flow-control byte
+// due and no XOFF outstanding: the program-start state. Called by com_open
+// with interrupts disabled, before the IRQ is hooked.
+void com_flush();
 
 // Queue a byte for sending (written at once when the transmitter is idle).
 // 1 when sent or queued; 0 when the ring stayed full for 95 ticks from the call.

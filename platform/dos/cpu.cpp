@@ -4,15 +4,38 @@
 // Far memory is reached through FS, loaded inside each asm block: gcc assumes
 // DS = ES = SS and never uses FS itself. Bulk copies and fills address with
 // 16-bit registers, so they wrap within the segment as real-mode code does.
+#include <stddef.h>
 #include "platform/cpu.h"
 #include "platform/isr.h"
+#include "asm_layout.h"  // generated from platform/dos/layout.inc
+
+// The layouts the assembly relies on, as platform/dos/layout.inc gives them.
+static_assert(sizeof(Regs) == ASM_REGS_SIZE && offsetof(Regs, ax) == ASM_R_AX && offsetof(Regs, bx) == ASM_R_BX &&
+                  offsetof(Regs, cx) == ASM_R_CX && offsetof(Regs, dx) == ASM_R_DX && offsetof(Regs, si) == ASM_R_SI &&
+                  offsetof(Regs, di) == ASM_R_DI && offsetof(Regs, bp) == ASM_R_BP && offsetof(Regs, ds) == ASM_R_DS &&
+                  offsetof(Regs, es) == ASM_R_ES && offsetof(Regs, flags) == ASM_R_FLAGS,
+              "struct Regs as intcall.asm reads and writes it");
+static_assert(sizeof(IntFrame) == ASM_FRAME_SIZE && offsetof(IntFrame, eax) == ASM_F_EAX &&
+                  offsetof(IntFrame, ebx) == ASM_F_EBX && offsetof(IntFrame, ecx) == ASM_F_ECX &&
+                  offsetof(IntFrame, edx) == ASM_F_EDX && offsetof(IntFrame, esi) == ASM_F_ESI &&
+                  offsetof(IntFrame, edi) == ASM_F_EDI && offsetof(IntFrame, ebp) == ASM_F_EBP &&
+                  offsetof(IntFrame, ds) == ASM_F_DS && offsetof(IntFrame, es) == ASM_F_ES &&
+                  offsetof(IntFrame, fs) == ASM_F_FS && offsetof(IntFrame, gs) == ASM_F_GS &&
+                  offsetof(IntFrame, flags) == ASM_F_FLAGS,
+              "struct IntFrame as the isr.asm stubs fill it");
+static_assert(ISR_SLOT_COUNT == ASM_ISR_SLOTS, "one isr.asm stub for each IsrSlot");
 
 extern "C" __attribute__((regparm(0))) void dos_intcall(Regs* r, uint32_t vector);
 extern "C" const uint16_t isr_stub_table[ISR_SLOT_COUNT];
 extern "C" IsrBody isr_body_table[ISR_SLOT_COUNT];
 extern "C" void irq_stub();
 extern "C" IrqBody irq_body;
-extern "C" struct { uint32_t esp; uint16_t ss; } __attribute__((packed)) irq_stack_pointer;
+struct IrqStackPointer {  // as LSS loads it
+    uint32_t esp;
+    uint16_t ss;
+} __attribute__((packed));
+static_assert(sizeof(IrqStackPointer) == 6 && offsetof(IrqStackPointer, ss) == 4, "irq.asm's irq_stack_pointer");
+extern "C" IrqStackPointer irq_stack_pointer;
 
 void cpu_int(uint8_t vector, Regs& r) { dos_intcall(&r, vector); }
 

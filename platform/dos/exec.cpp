@@ -57,10 +57,6 @@ enum : uint8_t {
 
 enum : uint16_t {
     EXEC_FAILED = 0x0001,    // bits 16 and up of dos_exec_call's result, shifted down
-    PSP_FCB1 = 0x5C,         // our PSP's two unopened file control blocks, 16 bytes each
-    PSP_FCB2 = 0x6C,
-    PSP_FCB_SIZE = 16,
-    PSP_TAIL = 0x80,         // our PSP's command tail: length byte, text, CR (DOS_TAIL_MAX + 2 bytes)
     PATH_SIZE = 80,          // the longest program path DOS takes, with its NUL
     XMS_INSTALLED = 0x4300,  // INT 2Fh functions
     XMS_ENTRY = 0x4310,

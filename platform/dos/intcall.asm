@@ -8,19 +8,8 @@
 
 bits 16
 %include "c_frame.inc"
+%include "layout.inc"  ; the offsets of struct Regs
 section .text
-
-; Offsets of the fields of struct Regs (platform/cpu.h).
-R_AX    equ 0
-R_BX    equ 2
-R_CX    equ 4
-R_DX    equ 6
-R_SI    equ 8
-R_DI    equ 10
-R_BP    equ 12
-R_DS    equ 14
-R_ES    equ 16
-R_FLAGS equ 18
 
 global dos_intcall
 dos_intcall:

@@ -3,9 +3,10 @@
 ; so the entry saves only the registers a C++ function may change (the 386
 ; ABI keeps EBX, ESI, EDI and EBP) and DS. The interrupted stack may be DOS's
 ; or the BIOS's, with any upper half of ESP: the body gets a stack of its own
-; in the program's segment, addressed with a clean ESP. ES and the direction
-; flag are left as they were: the body must use no string instructions and
-; no ES (bench/isr_instructions.sh checks the linked routine for both).
+; in the program's segment, addressed with a clean ESP. ES, FS, GS and the
+; direction flag are left as they were: the body must use no string
+; instructions and none of those segment registers, and call nothing
+; (mk/isr_check.sh checks the linked routines at every link).
 ; Interrupts stay disabled throughout. The driver unhooks it before a child
 ; program runs: stub, body and data are swapped out with the main line's
 ; image then (platform/dos/com.ld).

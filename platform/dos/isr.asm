@@ -9,31 +9,17 @@
 ; body may have changed, and returns with IRET. Interrupts stay disabled
 ; unless the body enables them, which it must not do.
 ;
-; The slots are those of enum IsrSlot (platform/isr.h): ISR_SLOTS here is
-; its ISR_SLOT_COUNT. Their bodies (the guards) only set a register in the
-; frame, so a slot's stack holds the body's return address and what the
+; The slots are those of enum IsrSlot (platform/isr.h): ISR_SLOTS of
+; layout.inc, which the build checks against ISR_SLOT_COUNT; the stubs, the
+; table and the slot data below are made ISR_SLOTS times. Their bodies (the
+; guards) only set a register in the frame, so a slot's stack holds the body's return address and what the
 ; body pushes: 4 bytes measured (bench/resident_size.sh), and STUB_STACK
 ; leaves 60 more for a body that saves a few registers.
 
 bits 16
+%include "layout.inc"  ; the offsets of struct IntFrame, ISR_SLOTS
 section .text.isr progbits alloc exec
 
-; Offsets of the fields of struct IntFrame.
-F_EAX   equ 0
-F_EBX   equ 4
-F_ECX   equ 8
-F_EDX   equ 12
-F_ESI   equ 16
-F_EDI   equ 20
-F_EBP   equ 24
-F_DS    equ 28
-F_ES    equ 30
-F_FS    equ 32
-F_GS    equ 34
-F_FLAGS equ 36
-FRAME_SIZE equ 38
-
-ISR_SLOTS  equ 2
 STUB_STACK equ 64
 
 global isr_stub_table

@@ -19,6 +19,7 @@ bool icw4_wanted;
 int eoi_count, spurious_eoi_count;
 int delivered[8];
 bool delivering;
+bool spurious_pending;  // a vanished request: IRQ 7's vector at the next delivery
 
 void end_of_interrupt(int irq) {
     ++eoi_count;
@@ -75,6 +76,7 @@ void reset_pic() {
     eoi_count = spurious_eoi_count = 0;
     for (int& d : delivered) d = 0;
     delivering = false;
+    spurious_pending = false;
     attach_ports(PIC1_COMMAND, 2, PortDevice{read_port, write_port});
 }
 
@@ -92,6 +94,12 @@ void pic_deliver() {
     if (delivering) return;
     delivering = true;
     while (interrupts_enabled) {
+        if (spurious_pending) {  // no in-service bit is set for it
+            spurious_pending = false;
+            IntFrame frame{};
+            invoke_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + PIC_SPURIOUS_IRQ), frame);
+            continue;
+        }
         uint8_t pending = (uint8_t)(irr & ~imr);
         if (!pending) break;
         int irq = 0;
@@ -105,6 +113,8 @@ void pic_deliver() {
     }
     delivering = false;
 }
+
+void pic_raise_spurious() { spurious_pending = true; }
 
 uint8_t pic_mask() { return imr; }
 uint8_t pic_requests() { return irr; }

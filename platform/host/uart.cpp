@@ -39,6 +39,7 @@ struct Uart {
     bool line_dtr, line_rts, line_break;  // outputs as the peer last saw them
     int iir_repeats;              // IIR reads in a row showing the same source
     uint8_t last_iir;
+    int stuck_reads;              // IIR reads since the iir_stuck quirk was set
     UartStats stats;
 };
 
@@ -202,7 +203,7 @@ uint8_t register_read(Uart& u, uint8_t offset) {
         u.data_ready = false;
         return u.rbr;
     case UART_IER: return dlab ? u.dlm : u.ier;
-    case UART_IIR: return iir_read(u);
+    case UART_IIR: return u.quirks.iir_stuck ? u.quirks.iir_value : iir_read(u);
     case UART_LCR: return u.lcr;
     case UART_MCR: return u.mcr;
     case UART_LSR: {
@@ -275,6 +276,8 @@ uint8_t port_in(uint16_t port) {
     uint8_t value = register_read(*u, offset);
     // A routine that reads IIR again and again while a source stays shown
     // would hold a real PC for ever: fail the test instead.
+    if (offset == UART_IIR && u->quirks.iir_stuck && ++u->stuck_reads > SPIN_LIMIT)
+        throw std::logic_error("IIR that never reads 'nothing pending' read without a bound");
     if (offset == UART_IIR && value != UART_IIR_NONE && value == u->last_iir) {
         if (++u->iir_repeats > SPIN_LIMIT) throw std::logic_error("IIR read in a loop without serving its source");
     } else {
@@ -372,6 +375,7 @@ void uart_remove(int com) {
 void uart_set_quirks(int com, const UartQuirks& quirks) {
     Uart& u = uart(com);
     u.quirks = quirks;
+    u.stuck_reads = 0;
     if (quirks.transmitter_stuck && u.tsr_busy) u.tsr_done = NO_EVENT;
     update_irq(u);
 }

@@ -17,7 +17,8 @@
 // line (and withdrawn when the line drops before it was taken), and delivered
 // only while the CPU interrupt flag is set, at the points sim.h names: when
 // the program enables interrupts or touches a port, and between the events
-// of the timeline while it moves.
+// of the timeline while it moves. A test can raise a spurious IRQ 7, which
+// the real chip gives when a request vanishes while the CPU acknowledges it.
 //
 // The timeline counts microseconds. It moves when the program touches a port
 // (PORT_ACCESS_US each), when the tick count moves (each BIOS tick is
@@ -55,6 +56,11 @@ constexpr uint64_t TICK_US = 54925;
 struct UartQuirks {
     bool status_interrupts_always = false;  // reports line and modem status sources even when not enabled
     bool transmitter_stuck = false;         // a byte in the shift register never leaves
+    // IIR always reads iir_value, with no effect (a device at the base that
+    // is not a UART). A routine that reads it more than 10,000 times since
+    // the quirk was set fails the test instead of holding it for ever.
+    bool iir_stuck = false;
+    uint8_t iir_value = 0x04;
 };
 
 // Put channel com's (1-4) UART at another base and IRQ, or take it off the
@@ -101,6 +107,10 @@ std::string uart_log_text(const std::vector<UartAccess>& log);
 uint8_t pic_mask();
 uint8_t pic_requests();    // IRR
 uint8_t pic_in_service();  // ISR
+// A request that vanishes before the CPU acknowledges it: at the next
+// delivery point with the interrupt flag set, the 8259 answers with IRQ 7's
+// vector and sets no in-service bit (a spurious IRQ 7).
+void pic_raise_spurious();
 // End-of-interrupt commands received, and how many found nothing in service.
 int pic_eoi_count();
 int pic_spurious_eoi_count();

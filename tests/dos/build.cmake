@@ -28,9 +28,13 @@ endforeach()
 # Sessions over DOSBox's emulated modem, two machines calling each other.
 add_dos_test(session 300)
 
+# Sessions after one that failed on its channel, with a scripted modem on the
+# null-modem wire.
+add_dos_test(recovery 300)
+
 # The players' package (make dist) installed and run in DOSBox as a player would;
 # its name carries the launcher's version (mk/version.sh).
 execute_process(COMMAND sh ${CMAKE_SOURCE_DIR}/mk/version.sh zip OUTPUT_VARIABLE DIST_ZIP_NAME
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/launcher/app.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/widgets/frame.cpp)
 add_dos_test(install 240 "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/${DIST_ZIP_NAME}")

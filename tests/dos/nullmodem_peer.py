@@ -4,13 +4,17 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
-    nullmodem_peer.py modem RESULT [--port P]        a scripted modem: OK to each command
-                                                     line, CONNECT 9600 to a dial (ATD...)
+    nullmodem_peer.py modem RESULT [--port P]        a scripted Hayes modem
 
-Echo and flood start sending when the program has sent "G". The modem
-writes a JSON result to RESULT when the connection ends: the command lines
-received, and each status byte with the seconds from the CONNECT to it and
-to the end of the connection.
+Echo and flood start sending when the program has sent "G".
+
+As a modem it takes every line the program ends with CR as a command and
+answers "OK" (framed CR LF ... CR LF, as modems do), or "CONNECT 9600" to a
+dial command (ATD...), after which it answers nothing; it echoes nothing. When the connection ends (DOSBox
+exits) or MODEM_SECONDS have passed, it writes a JSON result to RESULT: every
+data byte the program sent, the commands, each status byte with the seconds
+from the first CONNECT to it (null before), and the seconds from the CONNECT
+to the end of the connection (null without a CONNECT).
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -34,6 +38,7 @@ START = ord("G")  # the program's signal to begin
 FLOOD_BYTES_PER_SECOND = 16000  # the line carries about 11,520
 FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
+MODEM_SECONDS = 120
 
 
 def listen(port):
@@ -155,10 +160,11 @@ def flood(opts):
 def modem(opts):
     conn = listen(opts.port)
     decoder = Decoder()
-    lines, status = [], []
+    commands, line, status = [], bytearray(), []
     connected_at = None
     conn.settimeout(1)
-    deadline = time.monotonic() + ECHO_SECONDS
+    deadline = time.monotonic() + MODEM_SECONDS
+    taken = 0
     while time.monotonic() < deadline:
         try:
             chunk = conn.recv(4096)
@@ -172,19 +178,28 @@ def modem(opts):
         decoder.feed(chunk)
         now = time.monotonic()
         status += [(b, None if connected_at is None else now - connected_at) for b in decoder.status[seen:]]
-        while b"\r" in decoder.data:
-            line, _, rest = bytes(decoder.data).partition(b"\r")
-            decoder.data[:] = rest
-            text = line.decode("latin-1").strip()
-            lines.append(text)
-            if connected_at is None and text.upper().startswith("ATD"):
-                conn.sendall(b"\r\nCONNECT 9600\r\n")
+        for b in decoder.data[taken:]:
+            if b != 0x0D:
+                line.append(b)
+                continue
+            command = line.decode("latin-1")
+            commands.append(command)
+            line.clear()
+            if connected_at is not None:
+                continue  # on line: data for the far side, not commands
+            dial = command.upper().startswith("ATD")
+            try:
+                conn.sendall(escape(f"\r\n{'CONNECT 9600' if dial else 'OK'}\r\n".encode()))
+            except OSError:
+                pass
+            if dial and connected_at is None:
                 connected_at = time.monotonic()
-            elif connected_at is None and text.upper().startswith("AT"):
-                conn.sendall(b"\r\nOK\r\n")
+        taken = len(decoder.data)
     ended = None if connected_at is None else time.monotonic() - connected_at
+    result = {"data": bytes(decoder.data).decode("latin-1"), "commands": commands, "status": status,
+              "ended": ended}
     with open(opts.result, "w") as f:
-        json.dump({"lines": lines, "status": status, "ended": ended}, f)
+        json.dump(result, f)
     return 0
 
 

@@ -286,7 +286,7 @@ class SwapTest(unittest.TestCase):
         self.assertIn("Not enough memory to return from the game", text)
         with open(result) as f:
             peer = json.load(f)
-        self.assertEqual(peer["lines"][:2], ["ATS0=0 Q0 V1", "ATDT5551234"], peer)
+        self.assertEqual(peer["commands"][:2], ["ATS0=0 Q0 V1", "ATDT5551234"], peer)
         # After the connect: a break, then DTR and RTS down, seen on the wire
         # while the machine was still on (the connection ended later).
         after = [(byte, at) for byte, at in peer["status"] if at is not None]

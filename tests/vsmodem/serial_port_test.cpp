@@ -34,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ComSetPort,
                                            SetPortCase{4, 0x2E8, 3, true}, SetPortCase{-1, 0x300, 5, false}));
 
 // Open and close of each channel: the vector 8 + IRQ, only that IRQ's bit of
-// the 8259 mask, and the UART registers in the order they are written.
+// the 8259 mask, and the UART registers in the order they are written. The
+// close leaves the mask as the open found it, whether the IRQ was masked
+// (B8h, FFh) or unmasked by another user sharing it (00h); on IRQ 2, the
+// cascade of an AT, that keeps the second controller's interrupts going.
 struct OpenCase {
     int16_t channel;
     int16_t set_base, set_irq;  // com_set_port first (0: not called)
@@ -81,7 +84,7 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
             com_close(keep);
             r = sim::uart_registers(com);
             EXPECT_TRUE(same(vector_of(vector), before));
-            EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask | bit));
+            EXPECT_EQ(sim::pic_mask(), initial_mask);
             EXPECT_EQ(r.ier, 0x00);
             EXPECT_EQ(r.mcr, keep ? 0x0B : 0x00);
             EXPECT_EQ(r.lcr, 0x1B);
@@ -120,6 +123,50 @@ TEST_F(SerialTest, OpenOnAnOpenChannelClosesItFirstSoTheFirstVectorComesBack) {
     com_close(0);  // nothing open: nothing to put back
     EXPECT_TRUE(same(vector_of(0x0B), com2_before));
 }
+
+// A session on a channel that cannot send (no UART at its base, or a UART
+// whose interrupts go to another IRQ than the one hooked) leaves bytes in
+// the transmit ring. The next session, on a channel that works, sends its
+// command whole and first: nothing of the old one goes ahead of it.
+struct FailedSessionCase {
+    int16_t channel, base, irq;
+    bool uart_there;
+};
+
+class ComAfterAFailedSession : public SerialTest, public ::testing::WithParamInterface<FailedSessionCase> {};
+
+TEST_P(ComAfterAFailedSession, NextCommandGoesOutWholeAndFirst) {
+    const FailedSessionCase& c = GetParam();
+    sim::us_per_tick_read = 50;  // the close's drain of 190 ticks passes quickly
+    if (!c.uart_there) sim::uart_remove(c.channel);
+    com_set_port(c.channel, c.base, c.irq);
+    ASSERT_EQ(com_open(c.channel), 1);
+    ASSERT_EQ(com_set_line(9600, 8, 1, PARITY_NONE), 1);
+    for (char ch : std::string("ATS0=0 Q0 V1\r")) ASSERT_EQ(com_putc(ch), 1);
+    sim::advance_us(50000);
+    ASSERT_GT(tx_count, 0) << "the failed session leaves bytes queued";
+    com_break();
+    com_close(0);
+
+    peer.sent.clear();
+    com_set_port(1, 0x3F8, 4);
+    open_line(9600);
+    EXPECT_EQ(tx_count, 0);
+    EXPECT_EQ(tx_idle, 1);
+    for (char ch : std::string("ATDT5551234\r")) ASSERT_EQ(com_putc(ch), 1);
+    settle(30000);
+    EXPECT_EQ(std::string(peer.sent.begin(), peer.sent.end()), "ATDT5551234\r");
+    EXPECT_EQ(tx_idle, 1);
+    com_close(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, ComAfterAFailedSession,
+    ::testing::Values(FailedSessionCase{2, 0x2F8, 3, false},  // no UART at COM2
+                      FailedSessionCase{1, 0x3F8, 2, true}),  // COM1 hooked on IRQ 2, interrupting on IRQ 4
+    [](const ::testing::TestParamInfo<FailedSessionCase>& info) {
+        return std::string(info.param.uart_there ? "WrongIrq" : "NoUart");
+    });
 
 struct LineCase {
     int32_t speed;

@@ -166,6 +166,93 @@ TEST_F(SerialTest, StatusInterruptsAUartReportsAnywayAreCleared) {
     com_close(0);
 }
 
+// A device at the base that is not a UART may never read "nothing pending"
+// from IIR, whatever source it seems to show: the routine gives up after
+// ISR_PASS_LIMIT passes and ends the interrupt once.
+class IirStuck : public SerialTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IirStuck, RoutineReturnsWithinItsBoundWithOneEoi) {
+    open_line();
+    sim::UartQuirks stuck;
+    stuck.iir_stuck = true;
+    stuck.iir_value = (uint8_t)GetParam();
+    sim::uart_set_quirks(1, stuck);
+    sim::uart_log[0].clear();
+    int eoi = sim::pic_eoi_count(), entries = sim::pic_delivered(4);
+    peer.send(std::vector<uint8_t>{'x'});  // an interrupt request to enter the routine
+    settle();
+    EXPECT_EQ(sim::pic_delivered(4), entries + 1);
+    EXPECT_EQ(sim::pic_eoi_count(), eoi + 1);
+    size_t iir_reads = (size_t)std::count_if(sim::uart_log[0].begin(), sim::uart_log[0].end(),
+                                             [](const sim::UartAccess& a) { return !a.write && a.offset == UART_IIR; });
+    EXPECT_EQ(iir_reads, (size_t)ISR_PASS_LIMIT);
+    sim::uart_set_quirks(1, sim::UartQuirks{});
+    com_close(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, IirStuck, ::testing::Values(0x00, 0x02, 0x04, 0x06, 0xC4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Iir" + std::to_string(info.param); });
+
+// On IRQ 7 the 8259 also answers a request that vanished, without setting
+// the in-service bit: the routine then sends no end of interrupt (which
+// would end another interrupt's) and leaves the UART alone; a real IRQ 7 is
+// served and ended as on any other line.
+TEST_F(SerialTest, SpuriousIrq7EndsNothingARealOneIsServed) {
+    RecordingPeer com4;
+    com4.com = 4;
+    sim::attach_line_peer(4, &com4);
+    ASSERT_EQ(com_open(4), 1);
+    ASSERT_EQ(com_set_line(115200, 8, 1, PARITY_NONE), 1);
+    sim::uart_log[3].clear();
+    int eoi = sim::pic_eoi_count();
+
+    sim::pic_raise_spurious();
+    port_in8(PIC1_DATA);  // a delivery point
+    EXPECT_EQ(sim::pic_eoi_count(), eoi) << "no end of interrupt for a spurious IRQ 7";
+    EXPECT_TRUE(sim::uart_log[3].empty()) << sim::uart_log_text(sim::uart_log[3]);
+    EXPECT_EQ(port_in8(PIC1_COMMAND), sim::pic_requests()) << "port 20h reads IRR again";
+
+    com4.send("x");
+    while (sim::uart_rx_pending(4)) sim::advance_us(100);
+    sim::advance_us(500);
+    EXPECT_EQ(received_text(), "x");
+    EXPECT_EQ(sim::pic_eoi_count(), eoi + 1);
+    com_close(0);
+    sim::attach_line_peer(4, nullptr);
+}
+
+// The driver's XOFF must not stay standing when the line is handed to
+// another program: com_close(1) sends XON first, and it is on the wire when
+// the close returns. A hang-up (com_close(0)) sends none; nor does a close
+// with no XOFF outstanding.
+TEST_F(SerialTest, XonBeforeTheHandOffWhenXoffWasSent) {
+    struct Case {
+        bool xoff;
+        int16_t keep_line;
+        std::vector<uint8_t> sent;
+    };
+    const Case cases[] = {
+        {true, 1, {XOFF, XON}},
+        {true, 0, {XOFF}},
+        {false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "xoff " << c.xoff << " keep_line " << c.keep_line);
+        open_line();
+        if (c.xoff) {
+            peer.send(pattern(RX_XOFF_LEVEL));
+            settle();
+            ASSERT_EQ(peer.sent, std::vector<uint8_t>{XOFF});
+        }
+        com_close(c.keep_line);
+        EXPECT_EQ(peer.sent, c.sent);
+        if (c.keep_line) {
+            EXPECT_EQ(xoff_sent, 0);
+        }
+        peer.sent.clear();  // the next open starts with empty rings
+    }
+}
+
 // 100,000 bytes at 115200 bps while the main line reads in bursts and is
 // away in between: every byte either arrives in order, or was lost because
 // the ring was full when it came, and the counts say how many.

@@ -254,8 +254,10 @@ TEST_F(SessionTest, EscWhileWaitingAbortsWithAStatusLine) {
 }
 
 TEST_F(SessionTest, TransmitRingThatStaysFullFailsTheCommand) {
-    // Bytes left in the transmit ring by a transmitter that never sends:
-    // room for the initialisation command and its CR, none for the dial.
+    // A transmitter that never sends, and a ring that the session finds
+    // nearly full once it has opened the port: room for the initialisation
+    // command and its CR, or none at all. (Bytes from before the session
+    // cannot do it: com_open starts with an empty ring.)
     struct Case {
         uint16_t free_slots;
         const char* message;
@@ -268,15 +270,20 @@ TEST_F(SessionTest, TransmitRingThatStaysFullFailsTheCommand) {
     for (const Case& c : cases) {
         restart();
         sim::uart_set_quirks(1, sim::UartQuirks{false, true});
-        com_set_port(1, 0x3F8, 4);
-        ASSERT_EQ(1, com_open(1));
-        for (int i = 0; i < COM_RING_SIZE + 1 - c.free_slots; ++i) ASSERT_EQ(1, com_putc('z'));
-        com_close(0);
+        bool filled = false;
+        sim::on_interrupt_window = [&] {
+            if (filled || !com_hooked) return;
+            filled = true;
+            tx_idle = 0;
+            tx_count = tx_head = (uint16_t)(COM_RING_SIZE - c.free_slots);
+        };
         keys({KEY_ENTER, KEY_ENTER});
         EXPECT_EQ(0, session_start());
         EXPECT_EQ(c.message, error_message(wait_screen(-1)));
         EXPECT_EQ(0, sim::uart_registers(1).mcr);
         EXPECT_EQ(c.commands, modem->commands.size());
+        EXPECT_TRUE(filled);
+        sim::on_interrupt_window = nullptr;
     }
 }
 

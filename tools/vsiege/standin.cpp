@@ -4,6 +4,7 @@
 #include "platform/bios_services.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
+#include "platform/pic.h"
 #include "platform/uart.h"
 
 namespace {
@@ -229,6 +230,7 @@ void log_number(int16_t h, const char* key, int32_t value) {
 
 uint8_t scripted(const char* tail, const Plan& plan) {
     char checks[TEXT] = "";
+    uint8_t pic = port_in8(PIC1_DATA);  // the 8259 mask the launcher left
     uint8_t mcr = uart(UART_MCR), lcr = uart(UART_LCR), ier = uart(UART_IER), msr = uart(UART_MSR);
     port_out8((uint16_t)(base + UART_LCR), (uint8_t)(lcr | UART_LCR_DLAB));
     uint16_t divisor = (uint16_t)(uart(UART_DLL) | uart(UART_DLM) << 8);
@@ -290,6 +292,8 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         log_text(h, "tail", tail);
         log_text(h, "uart", uart_text);
         log_text(h, "checks", checks[0] ? checks + 1 : "ok");
+        str_format(uart_text, sizeof uart_text, "%02X", pic);
+        log_text(h, "pic", uart_text);
         log_text(h, "env", env);
         log_text(h, "received", have && plan.expect[0] ? plan.expect : "none");
         log_text(h, "carrier", !plan.carrier ? "not-watched" : carrier_lost ? "lost" : "kept");

@@ -19,7 +19,8 @@
 //   mode N        end in BIOS video mode N (decimal), as a game may leave the screen
 //   exit N        the exit code (default 0)
 // The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
-// (ok or what is wrong), "env" (the value of VSTEST), "received", "carrier",
+// (ok or what is wrong), "pic" (the master 8259's mask it found, in hex),
+// "env" (the value of VSTEST), "received", "carrier",
 // "free" (largest free memory block, paragraphs), "parent" (paragraphs of
 // memory the parent program holds), "guards" (with guards 1: what the
 // handlers did), "exit".
