@@ -4,6 +4,7 @@
 // string, rectangle or scroll window that lie outside are left out, so no
 // byte is ever written beyond the screen, whatever a caller passes.
 #include "console/screen.h"
+#include "console/palette.h"
 #include "platform/bda.h"
 #include "platform/bios_services.h"
 #include "platform/cpu.h"
@@ -14,7 +15,7 @@ namespace {
 
 enum : uint8_t {
     MODE_MONOCHROME = 7,
-    ATTR_DEFAULT = 0x07,  // light grey on black
+    ATTR_DEFAULT = look_attribute(LOOK_DOS),
     BEL = 0x07,
     BLANK = ' ',
 };

@@ -2,6 +2,7 @@
 // and the help subsystem's error box.
 #include <string.h>
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "help/help.h"
 #include "platform/dos.h"
@@ -169,7 +170,7 @@ void help_topic_title(int16_t t, char* buffer) {
 
 int16_t help_error_box(const char* message, const char* detail) {
     int16_t w = scr_width(), h = scr_height();
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     scr_fill((int16_t)(w / 2 - ERROR_BOX_WIDTH / 2), (int16_t)(h / 2 - 2), ERROR_BOX_WIDTH, ERROR_BOX_HEIGHT);
     scr_center((int16_t)(h / 2 - 2), "ERROR");
     char text[ERROR_TEXT_SIZE];

@@ -4,6 +4,7 @@
 #include <string.h>
 #include "console/glyphs.h"
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "help/help.h"
 #include "platform/fmt.h"
@@ -22,9 +23,11 @@ constexpr char UNDERSCORE = '_';
 
 constexpr int16_t TITLE_NAME_COLUMN = 10;
 constexpr int16_t LEGEND_WIDTH = 58;
-// The key legend of the status row, in code page 437: box lines and arrows.
+// The key legend of the status row.
+#define BAR CP437_S_LINE_VERTICAL
 constexpr char LEGEND[] =
-    "\xB3 \x18\x19 = scroll \xB3 ESC = exit \xB3 F1 = help \xB3 F2 = select topic";
+    BAR " " CP437_S_ARROW_UP CP437_S_ARROW_DOWN " = scroll " BAR " ESC = exit " BAR " F1 = help " BAR " F2 = select topic";
+#undef BAR
 static_assert(sizeof LEGEND - 1 == LEGEND_WIDTH, "the legend fills 58 columns");
 
 // The topic selector.
@@ -110,9 +113,9 @@ void draw_body_row(int16_t row, const char* line) {
     scr_puts(0, row, text);
     for (int16_t i = 0; i < shown; ++i) {
         if (mark[i] == CELL_PLAIN) continue;
-        scr_set_color(mark[i] == CELL_BOLD ? COLOUR_WHITE : COLOUR_LIGHT_CYAN, COLOUR_BLUE);
+        scr_set_look(mark[i] == CELL_BOLD ? LOOK_HELP_BOLD : LOOK_HELP_UNDERLINED);
         scr_putc(i, row, (uint8_t)text[i]);
-        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+        scr_set_look(LOOK_HELP_TEXT);
     }
 }
 
@@ -138,13 +141,13 @@ int16_t help_browse(const char* name) {
     int16_t page = (int16_t)(h - 3);
     int16_t last = (int16_t)(help_line_count - 1);
     scr_gotoxy(0, h);
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     scr_fill(0, 0, scr_width(), 1);
     scr_puts(0, 0, "Viewing:");
     scr_puts(TITLE_NAME_COLUMN, 0, name);
     int16_t top = 0;
     draw_status(top);
-    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+    scr_set_look(LOOK_HELP_TEXT);
     help_draw_page(top);
     bool first_pass = true;
     for (;;) {
@@ -179,9 +182,9 @@ int16_t help_browse(const char* name) {
         }
         if (top == previous) continue;
         help_draw_page(top);
-        scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+        scr_set_look(LOOK_BAR);
         draw_status(top);
-        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+        scr_set_look(LOOK_HELP_TEXT);
     }
 }
 
@@ -190,7 +193,7 @@ void help_draw_page(int16_t top) {
     char line[HELP_LINE_SIZE];
     for (int16_t r = 0; r <= scr_height() - 3; ++r) {
         int16_t row = (int16_t)(r + 1);
-        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+        scr_set_look(LOOK_HELP_TEXT);
         scr_fill(0, row, w, 1);
         int32_t k = (int32_t)top + r;
         if (k >= help_line_count) continue;
@@ -201,7 +204,7 @@ void help_draw_page(int16_t top) {
 
 int16_t help_select_topic(int16_t top) {
     int16_t w = scr_width(), h = scr_height();
-    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+    scr_set_look(LOOK_HELP_TEXT);
     scr_fill(0, 1, w, (int16_t)(h - 1));
     if (help_topic_count == 0) {
         scr_center((int16_t)(h / 2), "This file contains no topics list");
@@ -209,9 +212,9 @@ int16_t help_select_topic(int16_t top) {
         kbd_getkey();
         return -1;
     }
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_HELP_BOLD);
     scr_center(SELECT_HEADING_ROW, "SELECT TOPIC");
-    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+    scr_set_look(LOOK_HELP_TEXT);
     for (int16_t i = 0; i < 3; ++i) scr_center((int16_t)(SELECT_HELP_ROW + i), SELECT_HELP[i]);
 
     int16_t count = help_topic_count;
@@ -252,9 +255,9 @@ void help_draw_topic_rows(int16_t first, int16_t topic, HelpRowsMode mode) {
         int16_t t = (int16_t)(first + i);
         if (mode != HELP_ROWS_ALL && t != topic) continue;
         int16_t row = (int16_t)(SELECT_FIRST_ROW + i);
-        scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+        scr_set_look(LOOK_HELP_TEXT);
         scr_fill(0, row, w, 1);
-        scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+        scr_set_look(LOOK_BAR);
         scr_fill(BAR_MARGIN, row, (int16_t)(w - 2 * BAR_MARGIN), 1);
         if (t < help_topic_count) {
             char title[HELP_LINE_SIZE];
@@ -266,7 +269,7 @@ void help_draw_topic_rows(int16_t first, int16_t topic, HelpRowsMode mode) {
             scr_putc((int16_t)(w - 1 - BAR_MARGIN), row, MARKER_RIGHT);
         }
     }
-    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLUE);
+    scr_set_look(LOOK_HELP_TEXT);
 }
 
 int16_t help_key_screen() {

@@ -1,5 +1,6 @@
 #include "launcher/app.h"
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
@@ -63,7 +64,7 @@ int16_t app_init() {
     start_mode = screen.saved_mode;
     start_columns = screen.saved_columns;
     start_rows = screen.saved_rows;
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_clear();
     guards_install();
     return 1;
@@ -92,7 +93,7 @@ int16_t welcome_screen() {
     int16_t y = scr_height() / 2 - height / 2;
 
     draw_title();
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     scr_fill(x, y, WELCOME_WIDTH, height);
     for (const WelcomeLine& line : WELCOME_LINES) {
         int16_t row = y + (short_box ? line.short_row : line.row);
@@ -109,7 +110,7 @@ int16_t welcome_screen() {
 void app_shutdown() {
     bool saved = cfg_save() == 1;
     guards_remove();
-    scr_set_color(COLOUR_LIGHT_GREY, COLOUR_BLACK);
+    scr_set_look(LOOK_DOS);
     scr_clear();
     for (int16_t i = 0; i < EXIT_IMAGE_ROWS; ++i) {
         // The image says the settings are kept only when they were.

@@ -1,20 +1,18 @@
 // The exit image, built at compile time from a few boxes and texts and
 // stored as the 3840 bytes of a screen.
 #include "launcher/app.h"
+#include "console/glyphs.h"
+#include "console/palette.h"
 #include "platform/fmt.h"
 
 namespace {
 
-constexpr uint8_t ATTR_PLAIN = 0x07;   // light grey on black
-constexpr uint8_t ATTR_BOX = 0x1F;     // white on blue
-constexpr uint8_t ATTR_FRAME = 0x1B;   // light cyan on blue
-constexpr uint8_t ATTR_NAME = 0x1E;    // yellow on blue
-constexpr uint8_t ATTR_HEADING = 0x0F; // white on black
-constexpr uint8_t ATTR_KEY = 0x0E;     // yellow on black
-
-// Code page 437 double-line frame.
-constexpr uint8_t FRAME_TOP_LEFT = 201, FRAME_TOP_RIGHT = 187, FRAME_BOTTOM_LEFT = 200,
-                  FRAME_BOTTOM_RIGHT = 188, FRAME_HORIZONTAL = 205, FRAME_VERTICAL = 186;
+constexpr uint8_t ATTR_PLAIN = look_attribute(LOOK_DOS);
+constexpr uint8_t ATTR_BOX = look_attribute(LOOK_WORK);
+constexpr uint8_t ATTR_FRAME = look_attribute(LOOK_EXIT_FRAME);
+constexpr uint8_t ATTR_NAME = look_attribute(LOOK_EXIT_NAME);
+constexpr uint8_t ATTR_HEADING = look_attribute(LOOK_EXIT_HEADING);
+constexpr uint8_t ATTR_KEY = look_attribute(LOOK_EXIT_KEY);
 
 constexpr int BOX_LEFT = 6, BOX_RIGHT = 73, BOX_TOP = 1, BOX_BOTTOM = 9;
 constexpr int CENTRED = -1;
@@ -66,12 +64,12 @@ constexpr ExitImage make_exit_image(const Text& save_text) {
         for (int c = BOX_LEFT; c <= BOX_RIGHT; ++c) {
             uint8_t ch = ' ';
             bool top = r == BOX_TOP, bottom = r == BOX_BOTTOM, left = c == BOX_LEFT, right = c == BOX_RIGHT;
-            if (top || bottom) ch = FRAME_HORIZONTAL;
-            if (left || right) ch = FRAME_VERTICAL;
-            if (top && left) ch = FRAME_TOP_LEFT;
-            if (top && right) ch = FRAME_TOP_RIGHT;
-            if (bottom && left) ch = FRAME_BOTTOM_LEFT;
-            if (bottom && right) ch = FRAME_BOTTOM_RIGHT;
+            if (top || bottom) ch = CP437_DOUBLE_HORIZONTAL;
+            if (left || right) ch = CP437_DOUBLE_VERTICAL;
+            if (top && left) ch = CP437_DOUBLE_TOP_LEFT;
+            if (top && right) ch = CP437_DOUBLE_TOP_RIGHT;
+            if (bottom && left) ch = CP437_DOUBLE_BOTTOM_LEFT;
+            if (bottom && right) ch = CP437_DOUBLE_BOTTOM_RIGHT;
             put(image, r, c, ch, ch == ' ' ? ATTR_BOX : ATTR_FRAME);
         }
     for (const Text& t : TEXTS) put_text(image, t);

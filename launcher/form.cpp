@@ -4,6 +4,7 @@
 // above the help line, so that the current row is always shown.
 #include "launcher/form.h"
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "help/help.h"
 #include "launcher/app.h"
@@ -45,7 +46,7 @@ void draw_row(int16_t i, int16_t current) {
     if (r < TOP_ROW || r > last_row()) return;
     int16_t w = scr_width();
     int16_t c = FORM_VALUE_COLUMN;
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_fill(0, r, w, 1);
     if (is_start_row(row)) c = (int16_t)(w / 2 - row.width / 2);
     else scr_puts((int16_t)(c - 3 - text_length(row.label)), r, row.label);
@@ -61,13 +62,13 @@ void draw_row(int16_t i, int16_t current) {
     int16_t room = narrowed ? field : (int16_t)(w - 1 - c);
     if (shown > room) shown = room;
 
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     scr_fill(c, r, field, 1);
-    if (is_start_row(row)) scr_set_color(COLOUR_RED, COLOUR_LIGHT_GREY);
+    if (is_start_row(row)) scr_set_look(LOOK_BAR_START);
     for (int16_t k = 0; k < shown; ++k) scr_putc((int16_t)(c + k), r, (uint8_t)row.value[k]);
     if (i == current) {
         scr_gotoxy(0, scr_height());
-        scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+        scr_set_look(LOOK_WORK);
         scr_putc((int16_t)(c - 2), r, MARKER_LEFT);
         scr_putc((int16_t)(c + (shown > field + 1 ? shown : field + 1)), r, MARKER_RIGHT);
     }
@@ -75,7 +76,7 @@ void draw_row(int16_t i, int16_t current) {
 
 // Rows 2 .. H - 3 blank, then every row.
 void repaint_rows(int16_t current) {
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_fill(0, TOP_ROW, scr_width(), (int16_t)(scr_height() - 4));
     form_draw_rows(FORM_ALL_ROWS, current);
 }

@@ -2,6 +2,7 @@
 // viewer on FILE in this terminal, over the simulated PC as the host vsmodem
 // runs, and ends when the viewer is left with ESC.
 #include <stdio.h>
+#include "console/palette.h"
 #include "console/screen.h"
 #include "help/help.h"
 #include "platform/host/sim.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     int16_t result = 0;
     try {
         if (scr_init(1, SCR_NO_MODE, SCR_NO_FONT)) {
-            scr_set_color(7, 1);
+            scr_set_look(LOOK_HELP_TEXT);
             scr_clear();
             result = help_view(argv[1]);
         }

@@ -4,11 +4,12 @@
 #pragma once
 #include <stdint.h>
 #include "console/glyphs.h"
+#include "console/palette.h"
 
 // The shadow (black, one cell right and one row down), the box in
-// foreground/background, and the rule along its top and bottom rows. The
-// colour is left at the box's. Cells off the screen are left out.
-void box_draw(int16_t x, int16_t y, int16_t width, int16_t height, int16_t foreground, int16_t background);
+// its look, and the rule along its top and bottom rows. The
+// box's colours stay set. Cells off the screen are left out.
+void box_draw(int16_t x, int16_t y, int16_t width, int16_t height, Look look);
 
 // Read and discard every key that is waiting.
 void keys_drain();

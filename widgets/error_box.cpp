@@ -1,4 +1,5 @@
 #include "widgets/error_box.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "platform/fmt.h"
 #include "widgets/box.h"
@@ -32,7 +33,7 @@ KeyCode error_box(const char* message, const char* detail) {
         box_width = (int16_t)(w - 1);
     }
     int16_t y = (int16_t)(h / 2 - ERROR_BOX_HEIGHT / 2);
-    box_draw(x, y, box_width, ERROR_BOX_HEIGHT, COLOUR_WHITE, COLOUR_RED);
+    box_draw(x, y, box_width, ERROR_BOX_HEIGHT, LOOK_ERROR_BOX);
     scr_center(y, ERROR_HEADING);
     // The line is centred on the screen; one longer than the inside of the
     // box is cut to it, and one that would touch the frame starts inside it.

@@ -1,4 +1,5 @@
 #include "widgets/frame.h"
+#include "console/palette.h"
 #include "console/screen.h"
 
 const char TITLE_BANNER[] = "VSMODEM version 1.05";
@@ -9,9 +10,9 @@ const char HELP_FILE_NAME[] = "vsmodem.hlp";
 
 void draw_title() {
     int16_t columns = scr_width(), rows = scr_height();
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_clear();
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     scr_fill(0, 0, columns, 2);
     scr_center(0, TITLE_BANNER);
     scr_center(1, TITLE_SUBTITLE);

@@ -1,5 +1,6 @@
 #include "widgets/line_editor.h"
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "platform/fmt.h"
 #include "settings/settings.h"
@@ -14,11 +15,7 @@ enum : int16_t {
     PRINTABLE_LAST = 126,
 };
 
-enum : uint8_t {
-    MORE_BEFORE = 17,  // left of the field: text hidden to the left
-    MORE_AFTER = 16,   // right of the field: text hidden to the right
-    BLANK = ' ',
-};
+constexpr uint8_t BLANK = ' ';
 
 const char EDIT_PROMPT[] = " press ENTER when done ";
 
@@ -42,10 +39,10 @@ int16_t first_shown(int16_t first, int16_t pos, int16_t length, int16_t width) {
 // hidden that way, and the visible cursor at pos.
 void draw_field(int16_t x, int16_t y, int16_t width, const char* text, int16_t length, int16_t first,
                 int16_t pos) {
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     scr_putc((int16_t)(x - 1), y, first > 0 ? MORE_BEFORE : BLANK);
     scr_putc((int16_t)(x + width), y, first + width < length ? MORE_AFTER : BLANK);
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_fill(x, y, width, 1);
     for (int16_t k = 0; k < width && first + k < length; ++k) scr_putc((int16_t)(x + k), y, (uint8_t)text[first + k]);
     scr_gotoxy((int16_t)(x + pos - first), y);
@@ -62,7 +59,7 @@ void edit_line(const char* title, char* text, int16_t width) {
 
     int16_t w = scr_width(), h = scr_height();
     int16_t top = (int16_t)(h / 2 - 2);
-    box_draw((int16_t)(w / 2 - 25), top, EDIT_BOX_WIDTH, EDIT_BOX_HEIGHT, COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    box_draw((int16_t)(w / 2 - 25), top, EDIT_BOX_WIDTH, EDIT_BOX_HEIGHT, LOOK_BAR);
     scr_center(top, title);
     scr_center((int16_t)(top + EDIT_BOX_HEIGHT - 1), EDIT_PROMPT);
     int16_t field = (int16_t)(w / 2 - width / 2);

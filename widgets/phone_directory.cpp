@@ -6,6 +6,7 @@
 // among them.
 #include "widgets/phone_directory.h"
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "help/help.h"
 #include "platform/fmt.h"
@@ -88,7 +89,7 @@ int16_t entry_of_value(const char* value) {
 
 void paint_background(const Layout& l) {
     int16_t w = scr_width(), h = scr_height();
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_fill(0, 2, w, (int16_t)(h - 4));
     scr_center(l.title_row, TITLE);
     scr_puts(l.name_x, l.heading_row, NAMES);
@@ -97,9 +98,9 @@ void paint_background(const Layout& l) {
 }
 
 void paint_entries(const Editor& e) {
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_fill(0, e.l.entry_row, scr_width(), (int16_t)(e.l.band_last - e.l.entry_row + 1));
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     for (int16_t i = e.first; i < e.first + e.l.shown; ++i) {
         int16_t r = entry_row(e, i);
         scr_fill(e.l.name_x, r, FIELD_WIDTH, 1);
@@ -111,7 +112,7 @@ void paint_entries(const Editor& e) {
 
 void put_markers(const Editor& e, int16_t entry, Column c, bool shown) {
     int16_t x = field_x(e.l, c), r = entry_row(e, entry);
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     uint8_t left = MARKER_LEFT, right = MARKER_RIGHT;
     if (!shown) left = right = ' ';
     scr_putc((int16_t)(x - 2), r, left);

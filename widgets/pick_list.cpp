@@ -1,4 +1,5 @@
 #include "widgets/pick_list.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "platform/fmt.h"
 #include "settings/settings.h"
@@ -52,7 +53,7 @@ int16_t pick_list(const char* title, const char* const* items, const char* curre
     int16_t y = fit((int16_t)(scr_height() / 2 - h / 2), h, scr_height());
     int16_t right = (int16_t)(x + w - 1);
 
-    box_draw(x, y, w, h, COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    box_draw(x, y, w, h, LOOK_BAR);
     for (int16_t k = 0; k < n; ++k) scr_puts((int16_t)(x + 2), (int16_t)(y + 1 + k), items[k]);
     scr_center(y, title);
 
@@ -60,7 +61,7 @@ int16_t pick_list(const char* title, const char* const* items, const char* curre
     // current line, the first turn included.
     int16_t previous = current_index;
     for (;;) {
-        scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+        scr_set_look(LOOK_BAR);
         scr_putc(x, (int16_t)(y + 1 + previous), ' ');
         scr_putc(right, (int16_t)(y + 1 + previous), ' ');
         previous = current_index;

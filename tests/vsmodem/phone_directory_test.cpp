@@ -45,7 +45,7 @@ protected:
 TEST_F(PhoneDirectoryTest, ScreenGeometryOn80x25) {
     entry(0, "Alice", "5551234");
     entry(7, "Zed", "127.0.0.1:5000");
-    scr_set_color(COLOUR_BLACK, COLOUR_LIGHT_GREY);
+    scr_set_look(LOOK_BAR);
     scr_puts(0, 0, "title row");  // rows 0-1 and 23-24 are not the editor's
     scr_puts(0, 24, "notice row");
     run("", {KEY_ESC});

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "tests/support/sim_test.h"
 
@@ -25,7 +26,7 @@ protected:
         machine.rows = rows;
         boot();
         ASSERT_EQ(1, scr_init(1, SCR_NO_MODE, SCR_NO_FONT));
-        scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+        scr_set_look(LOOK_WORK);
         scr_clear();
     }
     // Every cell of the rectangle has this attribute.

@@ -1,6 +1,7 @@
 // The help test program: see hlptest_run.h.
 #include "tools/help/hlptest_run.h"
 #include <string.h>
+#include "console/palette.h"
 #include "console/screen.h"
 #include "help/help.h"
 #include "platform/dos.h"
@@ -51,7 +52,7 @@ int16_t hlptest_run(const char* arguments) {
     if (n == 0 && !no_name) strcpy(name, DEFAULT_NAME);
 
     if (!scr_init(1, SCR_NO_MODE, SCR_NO_FONT)) return 2;
-    scr_set_color(15, 1);
+    scr_set_look(LOOK_WORK);
     scr_clear();
     report_length = 0;
     uint16_t before = dos_largest_free();
