@@ -23,7 +23,15 @@ enum : uint16_t {
     UART_DLM = 1,  // divisor latch, high byte
 };
 
-enum : uint32_t { UART_CLOCK = 115200 };  // bits per second at divisor 1
+enum : uint32_t { UART_CLOCK = 115200 };
+
+// The PC's serial channels COM1 to COM4 where a BIOS and most cards put
+// them: the I/O base and the IRQ of each.
+struct PcComChannel {
+    uint16_t base;
+    uint8_t irq;
+};
+constexpr PcComChannel PC_COM_CHANNELS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 5}, {0x2E8, 7}};  // bits per second at divisor 1
 
 enum : uint8_t {
     UART_IER_RDA = 0x01,    // received data available

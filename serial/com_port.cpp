@@ -8,8 +8,11 @@
 #include "platform/uart.h"
 #include "serial/serial.h"
 
-int16_t com_base[COM_CHANNELS] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-int16_t com_irq[COM_CHANNELS] = {4, 3, 5, 7};
+static_assert(COM_CHANNELS == sizeof PC_COM_CHANNELS / sizeof PC_COM_CHANNELS[0], "one entry per channel");
+int16_t com_base[COM_CHANNELS] = {PC_COM_CHANNELS[0].base, PC_COM_CHANNELS[1].base, PC_COM_CHANNELS[2].base,
+                                  PC_COM_CHANNELS[3].base};
+int16_t com_irq[COM_CHANNELS] = {PC_COM_CHANNELS[0].irq, PC_COM_CHANNELS[1].irq, PC_COM_CHANNELS[2].irq,
+                                 PC_COM_CHANNELS[3].irq};
 int16_t active_channel = 1;
 FarAddr saved_vector;
 uint8_t saved_mask_bit;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int SPIN_LIMIT = 10000;
 constexpr size_t LOG_LIMIT = 65536;  // accesses kept per UART (a long terminal run polls for ever)
-constexpr uint16_t DEFAULT_BASE[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr uint8_t DEFAULT_IRQ[4] = {4, 3, 5, 7};
 
 struct Uart {
     bool present;
@@ -309,12 +307,12 @@ void reset_uarts() {
     for (int i = 0; i < 4; ++i) {
         uarts[i] = Uart{};
         uarts[i].present = true;
-        uarts[i].base = DEFAULT_BASE[i];
-        uarts[i].irq = DEFAULT_IRQ[i];
+        uarts[i].base = PC_COM_CHANNELS[i].base;
+        uarts[i].irq = PC_COM_CHANNELS[i].irq;
         uarts[i].lcr = 0x03;
         uarts[i].tsr_done = uarts[i].rx_done = NO_EVENT;
         uart_log[i].clear();
-        attach(DEFAULT_BASE[i]);
+        attach(PC_COM_CHANNELS[i].base);
     }
 }
 
