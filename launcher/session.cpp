@@ -4,6 +4,7 @@
 #include "launcher/session.h"
 #include <string.h>
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "launcher/app.h"
 #include "platform/dos.h"
@@ -54,6 +55,19 @@ const char MSG_TIMEOUT[] = "Timed out waiting for modem to connect";
 const char MSG_SPAWN[] = "Failed spawning Vector Siege";
 const char MSG_LOST[] = "The connection was lost before the game started";
 
+// What each kind of session sends after the initialisation (a dial: the
+// prefix, the number follows), and the status line that shows it.
+struct ModeCommand {
+    SettingId setting;
+    const char* status_format;
+};
+const ModeCommand MODE_COMMANDS[] = {
+    {SETTING_MODEM_DIAL, "Sending modem dial command \"%s\""},               // MODE_DIAL
+    {SETTING_MODEM_AUTOANSWER, "Sending modem auto-answer command \"%s\""},  // MODE_AUTO_ANSWER
+    {SETTING_MODEM_ANSWER, "Sending modem manual answer command \"%s\""},    // MODE_MANUAL_ANSWER
+};
+static_assert(sizeof MODE_COMMANDS / sizeof MODE_COMMANDS[0] == SESSION_LEAVE, "a command for each kind of session");
+
 // What the modem says when the call has ended.
 const char NO_CARRIER_TEXT[] = "NO CARRIER";
 
@@ -72,7 +86,7 @@ void status_line(const char* text) {
         scr_scroll_up(0, 2, scr_width(), (int16_t)(last - 1));
         row = last;
     }
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_puts(STATUS_COLUMN, row, text);
     ++status_row;
 }
@@ -181,6 +195,43 @@ int16_t connection_holds(int16_t seconds) {
     return 1;
 }
 
+// The wait for the modem's connect response, for as long as the time-out
+// setting allows. 1: it came in time; 0: ESC or the time-out ended the wait,
+// which is reported and the line let go.
+int16_t await_connect() {
+    status_line("Press ESC to abort connection");
+    status_line("Waiting for modem to connect...");
+    scr_gotoxy(STATUS_COLUMN, status_row);
+
+    int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
+    if (limit < 0) limit = 0;  // a negative time-out ends at once, as 0 does
+    uint32_t start = ticks_now();
+    const char* response = setting_value(SETTING_MODEM_CONNECT);
+    uint16_t response_length = (uint16_t)strlen(response);
+    uint16_t matched = 0;
+    for (;;) {
+        if (ticks_since(start) >= (uint32_t)limit) break;
+        if (kbd_hit() && kbd_getkey() == KEY_ESC) {
+            status_line("Connection aborted by user");
+            park_cursor();
+            hang_up_open_channel();
+            wait_seconds(PAUSE_SECONDS);
+            return 0;
+        }
+        if (com_rx_empty()) continue;
+        int16_t c = com_getc();
+        if (response_length == 0 || c < 0) continue;  // an empty response never matches
+        matched = connect_match_step(response, matched, (uint8_t)c);
+        if (matched == response_length) break;
+    }
+    // The clock decides, not the way out of the loop.
+    if (ticks_since(start) >= (uint32_t)limit) {
+        fail_with_break(MSG_TIMEOUT);
+        return 0;
+    }
+    return 1;
+}
+
 // After the connect: hand the line to the game, then hang up.
 int16_t hand_off(const ChannelText& ch, int32_t speed) {
     status_line("Connection successful");
@@ -209,7 +260,7 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
     stdout_puts("\nPress a key to continue\n");  // LF goes out as CR LF
     kbd_getkey();
     app_take_screen();
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_clear();
     scr_center(0, "Returning from Vector Siege...");
     wait_seconds(PAUSE_SECONDS);
@@ -305,7 +356,7 @@ void wait_seconds(int16_t n) {
 
 int16_t session_start() {
     int16_t w = scr_width(), h = scr_height();
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_fill(0, 2, w, (int16_t)(h - 4));
     int16_t choice = pick_list(" Session Options ", session_choices, "", KEY_ESC);
     if (choice < 0 || choice == SESSION_LEAVE) return 0;
@@ -316,7 +367,7 @@ int16_t session_start() {
     // The list box is wiped; on a short screen its shadow reaches the notice
     // rows, so the title and notice rows are painted again with the blue area.
     draw_title();
-    scr_set_color(COLOUR_WHITE, COLOUR_BLUE);
+    scr_set_look(LOOK_WORK);
     scr_fill(0, 2, w, (int16_t)(h - 4));
     status_row = FIRST_STATUS_ROW;
     str_format(status_text, sizeof status_text, "Channel configuration:  COM%d speed=%ld port=%03X IRQ=%d",
@@ -335,19 +386,12 @@ int16_t session_start() {
     }
     wait_seconds(AFTER_INIT_SECONDS);
 
-    const char* line_format;
-    if (mode == MODE_MANUAL_ANSWER) {
-        copy_text(command, setting_value(SETTING_MODEM_ANSWER), TEXT_BUFFER - 2);
-        line_format = "Sending modem manual answer command \"%s\"";
-    } else if (mode == MODE_AUTO_ANSWER) {
-        copy_text(command, setting_value(SETTING_MODEM_AUTOANSWER), TEXT_BUFFER - 2);
-        line_format = "Sending modem auto-answer command \"%s\"";
-    } else {
-        build_dial_command(command, TEXT_BUFFER - 1, setting_value(SETTING_MODEM_DIAL),
-                           setting_value(SETTING_PHONE_NUMBER));
-        line_format = "Sending modem dial command \"%s\"";
-    }
-    str_format(status_text, sizeof status_text, line_format, command);
+    const ModeCommand& sent = MODE_COMMANDS[mode];
+    if (mode == MODE_DIAL)
+        build_dial_command(command, TEXT_BUFFER - 1, setting_value(sent.setting), setting_value(SETTING_PHONE_NUMBER));
+    else
+        copy_text(command, setting_value(sent.setting), TEXT_BUFFER - 2);
+    str_format(status_text, sizeof status_text, sent.status_format, command);
     status_line(status_text);
     park_cursor();
     uint16_t length = (uint16_t)strlen(command);
@@ -359,35 +403,6 @@ int16_t session_start() {
     }
     wait_seconds(AFTER_COMMAND_SECONDS);
 
-    status_line("Press ESC to abort connection");
-    status_line("Waiting for modem to connect...");
-    scr_gotoxy(STATUS_COLUMN, status_row);
-
-    int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
-    if (limit < 0) limit = 0;  // a negative time-out ends at once, as 0 does
-    uint32_t start = ticks_now();
-    const char* response = setting_value(SETTING_MODEM_CONNECT);
-    uint16_t response_length = (uint16_t)strlen(response);
-    uint16_t matched = 0;
-    for (;;) {
-        if (ticks_since(start) >= (uint32_t)limit) break;
-        if (kbd_hit() && kbd_getkey() == KEY_ESC) {
-            status_line("Connection aborted by user");
-            park_cursor();
-            hang_up_open_channel();
-            wait_seconds(PAUSE_SECONDS);
-            return 0;
-        }
-        if (com_rx_empty()) continue;
-        int16_t c = com_getc();
-        if (response_length == 0 || c < 0) continue;  // an empty response never matches
-        matched = connect_match_step(response, matched, (uint8_t)c);
-        if (matched == response_length) break;
-    }
-    // The clock decides, not the way out of the loop.
-    if (ticks_since(start) >= (uint32_t)limit) {
-        fail_with_break(MSG_TIMEOUT);
-        return 0;
-    }
+    if (!await_connect()) return 0;
     return hand_off(ch, speed);
 }
