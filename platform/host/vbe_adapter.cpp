@@ -225,7 +225,7 @@ bool service(Regs& r) {
     case 0x01: mode_info(r); break;
     case 0x02: set_mode(r); break;
     case 0x03:
-        r.bx = status.vbe_mode ? status.vbe_mode : sim::memory[sim::linear(0x40, 0x49)];
+        r.bx = status.vbe_mode ? status.vbe_mode : sim::memory[sim::linear(SEG_BDA, BDA_VIDEO_MODE)];
         r.ax = STATUS_OK;
         break;
     case 0x04: save_restore(r); break;
