@@ -48,15 +48,16 @@ $(DOS_OBJ)/%.o: %.asm
 # output leaves out files found through -I).
 $(call dos_obj,$(DOS_PLATFORM_ASM)): $(wildcard platform/dos/*.inc)
 
-# The layouts the assembly shares with C++ (platform/dos/layout.inc), as a
-# C++ header for the static_asserts of platform/dos/cpu.cpp.
+# The layouts and numbers the assembly shares with C++
+# (platform/dos/layout.inc), as a C++ header for the static_asserts of
+# platform/dos/cpu.cpp and platform/dos/exec.cpp.
 DOS_GEN := $(DOS_OUT)/gen
 $(DOS_GEN)/asm_layout.h: platform/dos/layout.inc
 	@mkdir -p $(dir $@)
 	{ echo '// Generated from $< by mk/dos.mk: do not edit.'; echo '#pragma once'; \
 	  sed -n 's/^\([A-Z_][A-Z0-9_]*\)[[:space:]]\{1,\}equ[[:space:]]\{1,\}\([0-9]\{1,\}\)[[:space:]]*\(;.*\)\{0,1\}$$/constexpr int ASM_\1 = \2;/p' $<; } > $@
-$(DOS_OBJ)/platform/dos/cpu.o: $(DOS_GEN)/asm_layout.h
-$(DOS_OBJ)/platform/dos/cpu.o: DOS_CXXFLAGS += -I$(DOS_GEN)
+$(DOS_OBJ)/platform/dos/cpu.o $(DOS_OBJ)/platform/dos/exec.o: $(DOS_GEN)/asm_layout.h
+$(DOS_OBJ)/platform/dos/cpu.o $(DOS_OBJ)/platform/dos/exec.o: DOS_CXXFLAGS += -I$(DOS_GEN)
 
 # Link an ELF image (so that unused sections can be dropped), keep its map
 # beside it, check that the code kept in memory while a child program runs

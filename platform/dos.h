@@ -78,7 +78,6 @@ struct __attribute__((packed)) ExecLost {
     uint8_t exit_status;
     ExecLostVector vectors[EXEC_LOST_VECTORS];
 };
-static_assert(sizeof(ExecLost) == 19, "ExecLost as exec_call.asm reads it");
 extern ExecLost dos_exec_lost;
 // The command tail as a parameter block points to it: a length byte, the
 // text cut to DOS_TAIL_MAX bytes, and a CR, into `out` (DOS_TAIL_MAX + 2 bytes).

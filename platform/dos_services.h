@@ -45,6 +45,8 @@ enum : uint8_t {
 
 // AL of function 43h.
 enum : uint8_t { DOS_ATTRIBUTES_GET = 0x00, DOS_ATTRIBUTES_SET = 0x01 };
+// AL of function 4Bh.
+enum : uint8_t { DOS_EXEC_LOAD_AND_RUN = 0x00 };
 
 // Fields of the program segment prefix.
 enum : uint16_t {

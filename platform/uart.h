@@ -23,7 +23,11 @@ enum : uint16_t {
     UART_DLM = 1,  // divisor latch, high byte
 };
 
-enum : uint32_t { UART_CLOCK = 115200 };
+enum : uint32_t { UART_CLOCK = 115200 };  // bits per second at divisor 1
+
+// A line break, to hang up: more than this many BIOS ticks at spacing, then
+// a quiet line as long.
+enum : uint16_t { UART_BREAK_TICKS = 3 };
 
 // The PC's serial channels COM1 to COM4 where a BIOS and most cards put
 // them: the I/O base and the IRQ of each.
@@ -31,7 +35,7 @@ struct PcComChannel {
     uint16_t base;
     uint8_t irq;
 };
-constexpr PcComChannel PC_COM_CHANNELS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 5}, {0x2E8, 7}};  // bits per second at divisor 1
+constexpr PcComChannel PC_COM_CHANNELS[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 5}, {0x2E8, 7}};
 
 enum : uint8_t {
     UART_IER_RDA = 0x01,    // received data available
@@ -53,6 +57,7 @@ enum : uint8_t {
     UART_LCR_STICK = 0x20,  // stick parity
     UART_LCR_BREAK = 0x40,  // transmit line held at spacing
     UART_LCR_DLAB = 0x80,   // divisor latch access
+    UART_LCR_FRAME = 0x3F,  // the frame bits: word length, stop bits, parity
 
     UART_MCR_DTR = 0x01,
     UART_MCR_RTS = 0x02,

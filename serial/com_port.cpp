@@ -24,7 +24,6 @@ namespace {
 enum : uint8_t {
     IER_OPEN = UART_IER_RDA | UART_IER_THRE,                   // 03h
     MCR_OPEN = UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2,    // 0Bh
-    LCR_KEEP_FRAME = 0x3F,                                     // DLAB and break off
     LSR_WIRE_EMPTY = UART_LSR_THRE | UART_LSR_TEMT,            // 60h
 };
 
@@ -87,7 +86,7 @@ int16_t com_open(int16_t channel) {
     port_out8(port(UART_IER), IER_OPEN);
     // Clear pending received data, interrupt identification and line status.
     for (uint16_t offset = UART_RBR; offset <= UART_LSR; ++offset) port_in8(port(offset));
-    port_out8(port(UART_LCR), (uint8_t)(port_in8(port(UART_LCR)) & LCR_KEEP_FRAME));
+    port_out8(port(UART_LCR), (uint8_t)(port_in8(port(UART_LCR)) & UART_LCR_FRAME));
     port_out8(port(UART_MCR), MCR_OPEN);
     port_out8(PIC1_COMMAND, PIC_EOI);  // clear anything the controller had pending
     cpu_sti();

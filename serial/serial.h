@@ -16,6 +16,7 @@
 #pragma once
 #include <stdint.h>
 #include "platform/cpu.h"
+#include "platform/uart.h"
 
 enum : int16_t {
     PARITY_NONE = 100,
@@ -52,7 +53,7 @@ enum : int32_t {
     TX_WAIT_TICKS = 95,       // com_putc: transmit ring full
     CLOSE_DRAIN_TICKS = 190,  // com_close: transmit ring to empty
     CLOSE_WIRE_TICKS = 19,    // com_close: last byte off the wire
-    BREAK_TICKS = 3,          // com_break: break, then quiet line
+    BREAK_TICKS = UART_BREAK_TICKS,  // com_break: break, then quiet line
 };
 
 // Limits of com_set_port and com_set_line.

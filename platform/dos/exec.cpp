@@ -13,8 +13,13 @@
 // (platform/dos/com.ld places them; mk/resident_check.sh checks that they
 // refer to nothing above __swap_start). Without XMS the child runs with the
 // whole image resident.
+#include <stddef.h>
 #include <string.h>
+#include "platform/bda.h"
 #include "platform/dos.h"
+#include "platform/pic.h"
+#include "platform/uart.h"
+#include "asm_layout.h"  // generated from platform/dos/layout.inc
 
 namespace {
 
@@ -38,7 +43,23 @@ struct __attribute__((packed)) ExecSwap {
     XmsMove out;
     XmsMove in;
 };
-static_assert(sizeof(ExecSwap) == 42, "ExecSwap as exec_call.asm reads it");
+static_assert(sizeof(ExecSwap) == ASM_SWAP_SIZE && offsetof(ExecSwap, entry) == ASM_S_ENTRY &&
+                  offsetof(ExecSwap, handle) == ASM_S_HANDLE &&
+                  offsetof(ExecSwap, resident_paragraphs) == ASM_S_RESIDENT &&
+                  offsetof(ExecSwap, full_paragraphs) == ASM_S_FULL && offsetof(ExecSwap, out) == ASM_S_OUT &&
+                  offsetof(ExecSwap, in) == ASM_S_IN,
+              "ExecSwap as exec_call.asm reads it");
+static_assert(sizeof(ExecLost) == ASM_LOST_SIZE && offsetof(ExecLost, uart_base) == ASM_L_BASE &&
+                  offsetof(ExecLost, pic_mask) == ASM_L_MASK && offsetof(ExecLost, exit_status) == ASM_L_STATUS &&
+                  offsetof(ExecLost, vectors) == ASM_L_VECTORS && sizeof(ExecLostVector) == ASM_L_VECTOR_SIZE &&
+                  offsetof(ExecLostVector, number) == 0 && offsetof(ExecLostVector, address) == 1 &&
+                  EXEC_LOST_VECTORS == ASM_EXEC_LOST_VECTORS,
+              "ExecLost as exec_call.asm reads it");
+static_assert(UART_IER == ASM_UART_IER && UART_LCR == ASM_UART_LCR && UART_MCR == ASM_UART_MCR &&
+                  UART_LCR_BREAK == ASM_LCR_BREAK && UART_LCR_FRAME == ASM_LCR_FRAME &&
+                  UART_BREAK_TICKS == ASM_BREAK_TICKS && PIC1_DATA == ASM_PIC1_DATA && SEG_BDA == ASM_BDA_SEGMENT &&
+                  BDA_TICKS == ASM_BDA_TICKS,
+              "the hang-up of exec_call.asm on the registers, bits and times of the C++ side");
 
 }  // namespace
 

@@ -23,33 +23,9 @@
 
 bits 16
 %include "c_frame.inc"
+%include "layout.inc"       ; the structures' offsets, the UART's registers
 ; All of this stays in memory while the child runs (platform/dos/com.ld).
 section .text.resident progbits alloc exec
-
-; struct ExecSwap (platform/dos/exec.cpp)
-S_ENTRY     equ 0           ; XMS driver entry, offset then segment
-S_HANDLE    equ 4           ; 0: no swap
-S_RESIDENT  equ 6           ; paragraphs that stay
-S_FULL      equ 8           ; paragraphs of the whole block
-S_OUT       equ 10          ; XMS move structure, image to XMS
-S_IN        equ 26          ; XMS move structure, XMS to image
-
-; struct ExecLost (platform/dos.h)
-L_BASE      equ 0           ; the UART's I/O base; 0: no line
-L_MASK      equ 2           ; the 8259's mask register
-L_STATUS    equ 3           ; exit status
-L_VECTORS   equ 4           ; EXEC_LOST_VECTORS of: number (0: none), offset, segment
-L_VECTOR_SIZE equ 5
-EXEC_LOST_VECTORS equ 3
-
-UART_IER    equ 1
-UART_LCR    equ 3
-UART_MCR    equ 4
-LCR_BREAK   equ 40h
-BREAK_TICKS equ 3           ; a break lasts more than 3 ticks, and a quiet line as long
-PIC1_DATA   equ 21h
-BDA_SEGMENT equ 40h
-BDA_TICKS   equ 6Ch
 
 ; The small stack holds the return address and flags of DOS's and the XMS
 ; driver's calls and whatever the interrupts that come meanwhile push: 23
@@ -174,7 +150,7 @@ dos_exec_call:
         call    wait_break
         cli
         in      al, dx
-        and     al, ~LCR_BREAK & 0FFh
+        and     al, LCR_FRAME           ; break off, and DLAB, so that IER is reached
         out     dx, al
         sti
         call    wait_break

@@ -21,11 +21,9 @@ void poke16(uint16_t off, uint16_t value) {
     *sim::at(sim::SEG_TRANSFER, (uint16_t)(off + 1)) = (uint8_t)(value >> 8);
 }
 
-constexpr uint16_t BREAK_TICKS = 3;  // a break lasts more than 3 ticks, and a quiet line as long
-
 void wait_break() {
     uint16_t start = (uint16_t)bda_dword(BDA_TICKS);
-    while ((uint16_t)((uint16_t)bda_dword(BDA_TICKS) - start) <= BREAK_TICKS) {
+    while ((uint16_t)((uint16_t)bda_dword(BDA_TICKS) - start) <= UART_BREAK_TICKS) {
     }
 }
 
@@ -36,7 +34,7 @@ void end_with_image_lost() {
         uint16_t lcr = (uint16_t)(plan.uart_base + UART_LCR);
         port_out8(lcr, (uint8_t)(port_in8(lcr) | UART_LCR_BREAK));
         wait_break();
-        port_out8(lcr, (uint8_t)(port_in8(lcr) & ~UART_LCR_BREAK));
+        port_out8(lcr, (uint8_t)(port_in8(lcr) & UART_LCR_FRAME));  // break off, and DLAB, so that IER is reached
         wait_break();
         port_out8((uint16_t)(plan.uart_base + UART_IER), 0);
         port_out8((uint16_t)(plan.uart_base + UART_MCR), 0);
@@ -47,7 +45,7 @@ void end_with_image_lost() {
     static const char text[] = "\r\nNot enough memory to return from the game\r\n";
     dos_write_stdout(text, sizeof text - 1);
     Regs r{};
-    r.ah = 0x4C;
+    r.ah = DOS_FN_EXIT;
     r.al = plan.exit_status;
     cpu_int(INT_DOS, r);  // does not return
 }
@@ -62,7 +60,8 @@ int32_t dos_exec(const char* path, const char* tail) {
     poke16(PARAMS_OFF + 2, TAIL_OFF);
     poke16(PARAMS_OFF + 4, sim::SEG_TRANSFER);
     Regs r{};
-    r.ax = 0x4B00;
+    r.ah = DOS_FN_EXEC;
+    r.al = DOS_EXEC_LOAD_AND_RUN;
     r.es = sim::SEG_TRANSFER;
     r.bx = PARAMS_OFF;
     cpu_int_ptr(INT_DOS, r, NearBuffer{path, (uint16_t)(strlen(path) + 1), BUFFER_IN});
@@ -72,7 +71,7 @@ int32_t dos_exec(const char* path, const char* tail) {
     }
     if (sim::exec_image_lost) end_with_image_lost();
     Regs code{};
-    code.ah = 0x4D;
+    code.ah = DOS_FN_RETURN_CODE;
     cpu_int(INT_DOS, code);
     return code.ax;
 }
