@@ -71,12 +71,14 @@ int16_t app_init() {
 }
 
 void app_take_screen() {
-    if (scr_init(1, SCR_NO_MODE, SCR_NO_FONT) && !graphics_mode(screen.saved_mode)) return;
-    // The start mode gave a screen the launcher could use; 80 x 25 stands in
-    // for it when the BIOS called it a graphics mode, or when it fails now.
-    int16_t mode = (int16_t)(graphics_mode(start_mode) ? DEFAULT_TEXT_MODE : start_mode);
-    if (!scr_init(1, mode, SCR_NO_FONT)) scr_init(1, DEFAULT_TEXT_MODE, SCR_NO_FONT);
-    screen.saved_mode = start_mode;  // scr_restore gives DOS its own mode back
+    if (!scr_init(1, SCR_NO_MODE, SCR_NO_FONT) || graphics_mode(screen.saved_mode)) {
+        // The start mode gave a screen the launcher could use; 80 x 25 stands
+        // in for it when the BIOS called it a graphics mode, or when it fails now.
+        int16_t mode = (int16_t)(graphics_mode(start_mode) ? DEFAULT_TEXT_MODE : start_mode);
+        if (!scr_init(1, mode, SCR_NO_FONT)) scr_init(1, DEFAULT_TEXT_MODE, SCR_NO_FONT);
+    }
+    // Whichever screen the game left, scr_restore gives DOS its own back.
+    screen.saved_mode = start_mode;
     screen.saved_columns = start_columns;
     screen.saved_rows = start_rows;
 }

@@ -13,7 +13,7 @@ int16_t welcome_screen(); // 1 to go on, 0 to leave
 // Take the screen back after the game: scr_init on the screen the game
 // left, or, when that is not a text screen the launcher can use (a graphics
 // mode, fewer than 60 columns or 10 rows), on the text mode the launcher
-// started in, which DOS then gets back at exit.
+// started in. Either way DOS gets that start mode back at exit.
 void app_take_screen();
 
 enum : int16_t {

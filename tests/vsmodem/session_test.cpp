@@ -433,9 +433,30 @@ TEST_F(SessionTest, ScreenLeftUnusableByTheGameIsTakenBackInTheStartMode) {
     }
 }
 
+TEST_F(SessionTest, TextScreenOfAnotherSizeLeftByTheGameIsUsedAndDosGetsItsOwnBackAtExit) {
+    keys(CHOOSE_DIAL);
+    keys({KEY_ENTER});
+    auto play = sim::on_exec;
+    sim::on_exec = [&](const std::string& path, const std::string& tail) {
+        Regs r{};
+        r.ax = 0x1112;  // the 8 x 8 font: 80 x 50
+        sim::interrupt(0x10, r);
+        sim::mode_sets = 0;
+        return play(path, tail);
+    };
+    EXPECT_EQ(1, session_start());
+    EXPECT_EQ(0, sim::mode_sets) << "a text screen the launcher can use is taken as it is";
+    EXPECT_EQ(50, sim::rows());
+    EXPECT_EQ("Returning from Vector Siege...", row(0).substr(25, 30));
+    app_shutdown();
+    EXPECT_EQ(3, sim::memory[0x449]);
+    EXPECT_EQ(25, sim::rows()) << "DOS gets its 80 x 25 back";
+}
+
 TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatus1) {
     // The game stays resident right above the launcher, hooked on the
-    // channel's IRQ with it unmasked: the launcher's image cannot come back.
+    // channel's IRQ with it unmasked, and a speed of its own set with the
+    // divisor latch left selected: the launcher's image cannot come back.
     sim::exec_image_lost = true;
     game_status = 0x0300;
     keys(CHOOSE_DIAL);
@@ -449,6 +470,9 @@ TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatu
     sim::on_exec = [&](const std::string& path, const std::string& tail) {
         dos_set_vector(0x0C, FarAddr{0x0100, 0x2345});
         port_out8(PIC1_DATA, 0);
+        port_out8(0x3FB, 0x83);
+        port_out8(0x3F8, 0x80);
+        port_out8(0x3F9, 0x01);  // 300 bps
         return play(path, tail);
     };
     int status = -1;
@@ -460,6 +484,9 @@ TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatu
     EXPECT_EQ(1, status);
     ASSERT_EQ(1u, games.size());
     expect_hung_up();
+    EXPECT_EQ(0, sim::uart_registers(1).ier);
+    EXPECT_EQ(0, sim::uart_registers(1).lcr & 0xC0) << "break and divisor latch off";
+    EXPECT_EQ(0x180, sim::uart_registers(1).divisor) << "the hang-up wrote no divisor byte";
     for (int i = 0; i < 3; ++i) {
         FarAddr now = dos_get_vector(vectors[i]);
         EXPECT_TRUE(now.off == found[i].off && now.seg == found[i].seg) << (int)vectors[i];
