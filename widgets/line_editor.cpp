@@ -10,12 +10,14 @@ namespace {
 
 enum : int16_t {
     EDIT_BOX_WIDTH = 50,
+    EDIT_BOX_LEFT = EDIT_BOX_WIDTH / 2,  // columns from the box's left edge to the screen's centre
     EDIT_BOX_HEIGHT = 5,
     PRINTABLE_FIRST = 32,
     PRINTABLE_LAST = 126,
 };
 
 constexpr uint8_t BLANK = ' ';
+static_assert(EDIT_FIELD_MAX == EDIT_BOX_WIDTH - 2, "a field of EDIT_FIELD_MAX cells has its arrows on the box's edge columns at most");
 
 const char EDIT_PROMPT[] = " press ENTER when done ";
 
@@ -56,10 +58,11 @@ void edit_line(const char* title, char* text, int16_t width) {
     char original[EDIT_COPY_SIZE];
     copy_text(original, text, EDIT_COPY_SIZE - 1);
     int16_t pos = 0;
+    if (width > EDIT_FIELD_MAX) width = EDIT_FIELD_MAX;
 
     int16_t w = scr_width(), h = scr_height();
     int16_t top = (int16_t)(h / 2 - 2);
-    box_draw((int16_t)(w / 2 - 25), top, EDIT_BOX_WIDTH, EDIT_BOX_HEIGHT, LOOK_BAR);
+    box_draw((int16_t)(w / 2 - EDIT_BOX_LEFT), top, EDIT_BOX_WIDTH, EDIT_BOX_HEIGHT, LOOK_BAR);
     scr_center(top, title);
     scr_center((int16_t)(top + EDIT_BOX_HEIGHT - 1), EDIT_PROMPT);
     int16_t field = (int16_t)(w / 2 - width / 2);

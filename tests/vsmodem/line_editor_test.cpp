@@ -31,7 +31,8 @@ protected:
 
 TEST_F(LineEditorTest, BoxGeometryOn80x25) {
     struct Case { int16_t width; int field_first, field_last; };
-    for (const Case& c : {Case{40, 20, 59}, Case{20, 30, 49}}) {
+    // A field wider than the box allows is cut to 48 cells, with the arrows' columns inside the box.
+    for (const Case& c : {Case{40, 20, 59}, Case{20, 30, 49}, Case{60, 16, 63}}) {
         start_screen();
         edit("ATDT", c.width, {KEY_ENTER});
         ASSERT_EQ(1u, screens.size());
