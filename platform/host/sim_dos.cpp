@@ -412,8 +412,10 @@ void get_or_set_attributes(Regs& r) {
         uint16_t attributes = entry.directory ? DOS_ATTR_DIRECTORY : DOS_ATTR_ARCHIVE;
         if (entry.read_only) attributes |= DOS_ATTR_READ_ONLY;
         r.cx = attributes;
-    } else {
+    } else if (r.al == DOS_ATTRIBUTES_SET) {
         store.set_read_only(name, (r.cx & DOS_ATTR_READ_ONLY) != 0);
+    } else {
+        return fail(r, ERR_BAD_FUNCTION);
     }
     ok(r);
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <algorithm>
 #include "platform/bda.h"
+#include "platform/bios_services.h"
 #include "platform/host/pit.h"
 #include "platform/host/sim_internal.h"
 
@@ -99,7 +100,7 @@ void set_mode(Regs& r) {
     if (number < 0x100) {  // a VGA mode: the standard BIOS sets it
         window_out();
         Regs bios{};
-        bios.ah = 0x00;
+        bios.ah = VIDEO_SET_MODE;
         bios.al = (uint8_t)number;
         sim::bios_video(bios);
         status.vbe_mode = 0;

@@ -144,7 +144,7 @@ bool read_plan(Plan& plan) {
 // memory chain; -1 where DOS does not give the chain.
 int32_t parent_paragraphs() {
     Regs r{};
-    r.ah = DOS_FN_LIST_OF_LISTS;  // ES:BX: ES:BX, the first memory block's segment at BX-2
+    r.ah = DOS_FN_LIST_OF_LISTS;  // ES:BX; the first memory block's segment at BX-2
     r.flags = CPU_FLAG_CARRY;
     cpu_int(INT_DOS, r);
     if (r.flags & CPU_FLAG_CARRY) return -1;
@@ -201,9 +201,9 @@ void call_guards(char* text, uint16_t size) {
 void dump_parent() {
     constexpr uint16_t MOST_PARAGRAPHS = 0x100, CHUNK = 512;
     Regs p{};
-    p.ah = 0x62;
+    p.ah = DOS_FN_GET_PSP;
     cpu_int(INT_DOS, p);
-    uint16_t parent = far_peek16(p.bx, 0x16);
+    uint16_t parent = far_peek16(p.bx, PSP_PARENT);
     uint16_t paragraphs = far_peek16((uint16_t)(parent - 1), 3);  // its memory block's header
     if (paragraphs > MOST_PARAGRAPHS) paragraphs = MOST_PARAGRAPHS;
     int16_t h = dos_create("VSIEGE.MEM", DOS_ATTR_NORMAL);
