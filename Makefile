@@ -61,19 +61,16 @@ $(RUN_DIR)/vsiege.com:
 # The players' package: the programs, the help file and the texts of
 # docs/dist, checked and zipped with fixed dates in a fixed order. Its name
 # carries the launcher's version, read from the title it shows
-# (mk/version.sh): VSMOD105.ZIP for 1.05.
-VERSION := $(shell sh mk/version.sh)
-ifeq ($(VERSION),)
-$(error mk/version.sh found no version)
-endif
-DIST_ZIP := build/dist/$(shell sh mk/version.sh zip)
+# (mk/version.sh): VSMOD105.ZIP for 1.05. Read when the package is made, so
+# that the other targets build whatever the title says meanwhile.
 DIST_FILES := $(DOS_OUT)/VSMODEM.COM $(DOS_OUT)/VSMODEM.HLP $(DOS_OUT)/SVGAPROB.COM \
     docs/dist/README.TXT docs/dist/FILE_ID.DIZ docs/dist/DOSBOX.CFG
 dist: dos
 	@sh mk/deps.sh dist
 	@rm -f build/dist/*.ZIP
-	@python3 mk/dist.py --version $(VERSION) $(DIST_ZIP) $(DIST_FILES)
-	@echo "$(DIST_ZIP): $$(stat -c %s $(DIST_ZIP)) bytes"
+	@version=$$(sh mk/version.sh) && zip=build/dist/$$(sh mk/version.sh zip) && \
+	  python3 mk/dist.py --version $$version $$zip $(DIST_FILES) && \
+	  echo "$$zip: $$(stat -c %s $$zip) bytes"
 
 # Every figure of bench/*.sh in one table, also written to build/bench.md.
 # The scripts run what the tests run (DOSBox, the fuzz targets, python3-unicorn).
