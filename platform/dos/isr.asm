@@ -12,9 +12,10 @@
 ; The slots are those of enum IsrSlot (platform/isr.h): ISR_SLOTS of
 ; layout.inc, which the build checks against ISR_SLOT_COUNT; the stubs, the
 ; table and the slot data below are made ISR_SLOTS times. Their bodies (the
-; guards) only set a register in the frame, so a slot's stack holds the body's return address and what the
-; body pushes: 4 bytes measured (bench/resident_size.sh), and STUB_STACK
-; leaves 60 more for a body that saves a few registers.
+; guards) only set a register in the frame, so a slot's stack holds the
+; body's return address and what the body pushes: 4 bytes measured
+; (bench/resident_size.sh), and STUB_STACK leaves 60 more for a body that
+; saves a few registers.
 
 bits 16
 %include "layout.inc"  ; the offsets of struct IntFrame, ISR_SLOTS

@@ -73,7 +73,7 @@ class RecoveryTest(unittest.TestCase):
         self.assertEqual(modem["data"], f"{INIT}\r{DIAL}\r", modem)
         self.assertEqual(modem["commands"], [INIT, DIAL])
 
-    def test_after_a_session_on_irq_2_the_game_finds_the_mask_dos_had(self):
+    def test_a_session_after_one_on_irq_2_reaches_the_game_with_the_mask_dos_gives(self):
         # A hand-edited IRQ 2, the AT's cascade: the session hooks vector 0Ah
         # while the UART interrupts on IRQ 4, and times out. The stand-in
         # game, run on its own from the prompt of an identical machine, shows

@@ -19,7 +19,6 @@ from test_vsmodem import host_twin
 
 TAIL = " PORTX 3F8,4 NOCTS DUEL"
 PEER = os.path.join(dostest.HERE, "nullmodem_peer.py")
-HOST_TRIES = 10
 
 
 def modem(port):
@@ -143,14 +142,10 @@ class EndingsTest(unittest.TestCase):
         b, a = dostest.run_machines(
             Machine(b_folder, "VSMODEM.COM", keys=b_keys, serial=modem(port), timeout=60),
             Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7014), timeout=60, delay=2))
-        # The host twin's clock runs far ahead of the real connection: the
-        # pause may be over before the far end has closed it, and the game
-        # then starts. Such a run is tried again.
+        # The host twin's clock follows the host's, so that the far end has
+        # closed the connection within the pause, as it has for A.
         with refusing_listener(port):
-            for _ in range(HOST_TRIES):
-                host = dostest.run_host(host_twin(), host_folder, a_keys)
-                if screen_with(host, "The connection was lost before the game started"):
-                    break
+            host = dostest.run_host(host_twin(), host_folder, a_keys, args=("--real-time",))
         self.assertEqual(b.status, 1, b.output)
         for run, name in ((a, "A"), (host, "host twin")):
             self.assertEqual(run.status, 1, f"{name}: {run.output}")

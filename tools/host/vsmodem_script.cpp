@@ -4,8 +4,12 @@
 // DOSBox run with this one.
 //
 //   vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]
-//                  [--listen PORT] [--com N]
+//                  [--real-time] [--listen PORT] [--com N]
 //
+// The tick count moves on at each read, so that waits end at once; with
+// --real-time it follows the host's clock instead, as a call to a peer on the
+// loopback needs when the peer's own timing matters (a far end that hangs up
+// while the launcher pauses).
 // The modem and the game are the host launcher's (tools/vsiege/host_line.h).
 // The launcher's files go to the current directory. Prints "status N" (or
 // "status none"), "keys A of B" and "captures N lost 0"; exits with 0 when
@@ -23,7 +27,7 @@ extern "C" int __real_main();
 namespace {
 int usage() {
     fprintf(stderr, "usage: vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]"
-                    " [--listen PORT] [--com N]\n");
+                    " [--real-time] [--listen PORT] [--com N]\n");
     return 2;
 }
 }  // namespace
@@ -37,6 +41,7 @@ extern "C" int __wrap_main(int argc, char** argv) {
     }
     std::string keys_path, out_dir;
     sim::MachineConfig machine;
+    bool real_time = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
@@ -45,6 +50,7 @@ extern "C" int __wrap_main(int argc, char** argv) {
         else if (a == "--columns" && has_value) machine.columns = (uint8_t)atoi(argv[++i]);
         else if (a == "--rows" && has_value) machine.rows = (uint8_t)atoi(argv[++i]);
         else if (a == "--mono") machine.monochrome = true;
+        else if (a == "--real-time") real_time = true;
         else return usage();
     }
     if (out_dir.empty()) return usage();
@@ -56,7 +62,8 @@ extern "C" int __wrap_main(int argc, char** argv) {
         return 3;
     }
     sim::reset(machine);
-    sim::ticks_per_read = 1;  // busy waits on the tick count end
+    if (real_time) sim::use_monotonic_clock();
+    else sim::ticks_per_read = 1;  // busy waits on the tick count end
     if (!host_line_start(line, line_error)) {
         fprintf(stderr, "vsmodem_script: %s\n", line_error.c_str());
         return 3;
