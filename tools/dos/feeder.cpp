@@ -3,8 +3,8 @@
 // program waits for a key.
 //
 //   FEEDER script folder    parse the script, take a block of extended memory
-//                           for the captures, hook INT 1Ch and INT 16h and stay
-//                           resident
+//                           for the captures, hook INT 1Ch, INT 16h, INT 21h and
+//                           INT 28h and stay resident
 //   FEEDER /D folder        after the program: capture the final screen, write
 //                           every capture into folder (CAPnnn.SCR, FINAL.SCR),
 //                           the vectors the program found and left (VECSTART.TXT,
@@ -152,6 +152,8 @@ int install(const char* script_name) {
     dos_set_vector(INT_KEYBOARD, here(feeder_int16));
     s.old_int21 = dos_get_vector(INT_DOS);
     dos_set_vector(INT_DOS, here(feeder_int21));
+    s.old_int28 = dos_get_vector(INT_DOS_IDLE);
+    dos_set_vector(INT_DOS_IDLE, here(feeder_int28));
     // The vectors as the program will find them.
     feeder_xms_save_vectors((uint32_t)FEEDER_VECTOR_SLOT * SLOT_BYTES + FEEDER_VECTORS_AT_START);
     cpu_sti();
@@ -228,11 +230,12 @@ int dump(const char* folder) {
     // Unhook only when nothing has hooked these vectors after us.
     bool unhooked = dos_get_vector(INT_TIMER_TICK).seg == resident &&
                     dos_get_vector(INT_KEYBOARD).seg == resident &&
-                    dos_get_vector(INT_DOS).seg == resident;
+                    dos_get_vector(INT_DOS).seg == resident && dos_get_vector(INT_DOS_IDLE).seg == resident;
     if (unhooked) {
         dos_set_vector(INT_TIMER_TICK, s.old_int1c);
         dos_set_vector(INT_KEYBOARD, s.old_int16);
         dos_set_vector(INT_DOS, s.old_int21);
+        dos_set_vector(INT_DOS_IDLE, s.old_int28);
     }
     cpu_sti();
     set_folder(folder);
