@@ -32,5 +32,10 @@ foreach(engine dosbox dosbox-x)
               $<TARGET_FILE:svgaprobe> ${CMAKE_BINARY_DIR}/svgaprobe-${name}/${machine} ${compare})
     set_tests_properties(svgaprobe_${name}_${machine} PROPERTIES FIXTURES_REQUIRED svgaprobe_dos TIMEOUT 400
                          ENVIRONMENT ENGINE=${engine} LABELS ${label})
+    if(engine STREQUAL "dosbox-x" AND machine STREQUAL "vesa_oldvbe")
+      # About 75 s (each display-start step waits for a retrace there, see
+      # tests/dos/README.md): among the first to start when ctest has no times yet.
+      set_tests_properties(svgaprobe_${name}_${machine} PROPERTIES COST 75)
+    endif()
   endforeach()
 endforeach()
