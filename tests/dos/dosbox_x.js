@@ -2,7 +2,7 @@
 // Run DOSBox-X headless: the WebAssembly build of the emulators package
 // (node_modules, package.json at the repository's root), driven by node.
 //
-//   node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... CONF...
+//   node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... [--status FILE] CONF...
 //
 // The emulated machine has its own file system in memory. Each --dir copies
 // the host folder HOST (its files and subfolders) to EMU in it before the
@@ -15,12 +15,16 @@
 // DOSBox-X here does not end on the shell's "exit", so the run ends when one
 // of the --until files exists in the emulated file system (a marker that the
 // [autoexec] writes last, or the key feeder's STALL.TXT), or on SIGTERM or
-// SIGINT. Then what each EMU holds replaces HOST's content, as a mounted host
-// folder would have it: files the program removed are gone, those it wrote are
-// there. What DOSBox-X prints on its console goes to standard output.
+// SIGINT. Then HOST gets what EMU holds, as a mounted host folder would have
+// it: the files the program removed are removed, those it wrote or changed are
+// written, and the others are left as they are, so that runs side by side
+// over one folder (each with its own copy) do not disturb each other. What
+// DOSBox-X prints on its console goes to standard output.
 //
 // Exit code: 0 after an --until file, 2 for bad arguments or a failed start,
 // 3 when the run was ended by a signal, 4 when DOSBox-X ended by itself.
+// With --status, FILE receives how the run ended, in one line: "until",
+// "signal", "exit" (DOSBox-X ended by itself) or "error: " and the message.
 "use strict";
 
 const fs = require("fs");
@@ -30,10 +34,23 @@ const DIST = path.join(__dirname, "..", "..", "node_modules", "emulators", "dist
 const POLL_MS = 100;        // how often the emulated file system is looked at
 const SETTLE_MS = 300;      // after an --until file: for the last writes to be closed
 const CONF_PATH = ".jsdos/dosbox.conf";
+// DOSBox-X is held this long once started, before its DOS runs. Run at once
+// on a busy machine, its WebAssembly build at times died of "null function
+// or function signature mismatch" when the first program it ran ended
+// (DOS_CloseFile in DOS_Terminate): of 7 runs of the DOSBox-X tests with
+// ctest -j 4 on 2 cores, 5 had such a crash; held 500 ms, 1 of 3; held this
+// long, none of 3. A crash that still comes is retried by dosrun.
+const START_HOLD_MS = 1500;
+let statusFile = null;
+
+// How the run ended, into the --status file.
+function recordEnd(how) {
+  if (statusFile) fs.writeFileSync(statusFile, how + "\n");
+}
 
 function usage(message) {
   process.stderr.write(`dosbox_x.js: ${message}\n` +
-    "usage: node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... CONF...\n");
+    "usage: node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... [--status FILE] CONF...\n");
   process.exit(2);
 }
 
@@ -41,9 +58,13 @@ function parseArgs(argv) {
   const dirs = [], until = [], confs = [];
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
-    if (a === "--dir" || a === "--until") {
+    if (a === "--dir" || a === "--until" || a === "--status") {
       if (i + 1 >= argv.length) usage(`${a} needs a value`);
       const v = argv[++i];
+      if (a === "--status") {
+        statusFile = v;
+        continue;
+      }
       if (a === "--until") {
         until.push(normal(v));
         continue;
@@ -121,7 +142,7 @@ async function main() {
   // pool would bring the bytes around it, so every file gets a buffer of its own.
   const init = [{ path: CONF_PATH, contents: new Uint8Array(Buffer.from(conf, "latin1")) }];
   for (const d of dirs) {
-    const files = hostFiles(d.host);
+    const files = d.files = hostFiles(d.host);
     // A folder reaches the emulated file system only through a file in it.
     if (!files.length) usage(`${d.host} holds no file: DOSBox-X could not mount it`);
     for (const f of files) {
@@ -135,10 +156,15 @@ async function main() {
   let ci;
   try {
     ci = await emulators.dosboxXNode(init);
+    ci.pause();
+    await new Promise((r) => setTimeout(r, START_HOLD_MS));
+    ci.resume();
   } catch (e) {
     process.stderr.write(`dosbox_x.js: DOSBox-X did not start: ${e && e.message}\n`);
+    recordEnd(`error: DOSBox-X did not start: ${e && e.message}`);
     process.exit(2);
   }
+  ci.events().onMessage((type, ...args) => process.stdout.write(`[${type}] ${args.join(" ")}\n`));
   ci.events().onStdout((text) => process.stdout.write(text.replace(/\x1b\[[0-9;]*m/g, "") + "\n"));
 
   let reason = null;
@@ -164,20 +190,24 @@ async function main() {
       if (!node) continue;
       const { files, folders } = treeFiles(node, d.emu, skip.filter((s) => s !== d.emu));
       const contents = [];
-      for (const f of files) contents.push([f, await ci.fsReadFile(join(d.emu, f))]);
-      // What the folder held is replaced by what the drive holds now.
-      for (const entry of fs.readdirSync(d.host)) {
-        fs.rmSync(path.join(d.host, entry), { recursive: true, force: true });
+      for (const f of files) contents.push([f, Buffer.from(await ci.fsReadFile(join(d.emu, f)))]);
+      for (const f of d.files) {
+        if (!files.includes(f)) fs.rmSync(path.join(d.host, f), { force: true });
       }
       for (const f of folders) fs.mkdirSync(path.join(d.host, f), { recursive: true });
-      for (const [f, data] of contents) fs.writeFileSync(path.join(d.host, f), data);
+      for (const [f, data] of contents) {
+        const host = path.join(d.host, f);
+        if (!fs.existsSync(host) || !fs.readFileSync(host).equals(data)) fs.writeFileSync(host, data);
+      }
     }
   }
+  recordEnd(reason);
   await Promise.race([ci.exit(), new Promise((r) => setTimeout(r, 2000))]);
   process.exit({ until: 0, signal: 3, exit: 4 }[reason]);
 }
 
 main().catch((e) => {
   process.stderr.write(`dosbox_x.js: ${e && e.stack || e}\n`);
+  recordEnd(`error: ${e && e.message || e}`);
   process.exit(2);
 });
