@@ -60,12 +60,19 @@ exit
 CONF
 
 if [ "$ENGINE" = dosbox-x ]; then
-  # WORK_DIR's content is replaced when the run is over: the log is written beside it.
-  status=0
-  unshare -n sh -c 'ip link set lo up; exec timeout "$0" node "$1" --dir c="$2" --until c/ENDED.TXT "$2/dosbox.conf"' \
-    "$DOSBOX_TIMEOUT" "$here/../dosbox_x.js" "$work" >"$work.log" 2>&1 || status=$?
+  # WORK_DIR comes back when the run is over: the log is written beside it.
+  # A run whose WebAssembly build died of an error of its own (see
+  # tests/dos/README.md) has copied nothing back and is made again, at most twice.
+  for attempt in 1 2 3; do
+    status=0
+    rm -f "$work.status"
+    unshare -n sh -c 'ip link set lo up; exec timeout "$0" node "$1" --dir c="$2" --until c/ENDED.TXT --status "$3" "$2/dosbox.conf"' \
+      "$DOSBOX_TIMEOUT" "$here/../dosbox_x.js" "$work" "$work.status" >"$work.log" 2>&1 || status=$?
+    [ ! -f "$work.status" ] && grep -q '^RuntimeError' "$work.log" && [ $attempt -lt 3 ] || break
+    echo "dosbox-x crashed ($(grep '^RuntimeError' "$work.log" | tail -n 1)): the run starts again" >&2
+  done
   mv "$work.log" "$work/dosbox.log"
-  rm -f "$work/ENDED.TXT"
+  rm -f "$work/ENDED.TXT" "$work.status"
   [ "$status" = 0 ] || exit "$status"
 else
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
