@@ -78,9 +78,12 @@ bench: host dos
 	@sh mk/deps.sh test
 	@sh mk/bench.sh build/bench.md
 
+# The emulator tests wait more than they compute (modem rings, key timing,
+# display frames), so ctest runs twice as many tests as there are cores.
+TEST_JOBS ?= $(shell echo $$(($(JOBS) * 2)))
 test: host dos dist
 	@sh mk/deps.sh test
-	@cd build/host && ctest --output-on-failure -j $(JOBS)
+	@cd build/host && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The fuzz targets of the file readers, side by side for FUZZ_SECONDS (make test runs them briefly).
 .PHONY: fuzz

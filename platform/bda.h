@@ -20,6 +20,7 @@ enum : uint16_t {
     BDA_COLUMNS = 0x4A,      // text columns (word, low byte used)
     BDA_CURSOR_POS = 0x50,   // page 0 cursor: column, then row
     BDA_CURSOR_SHAPE = 0x60, // cursor end line, then start line
+    BDA_ACTIVE_PAGE = 0x62,  // the video page on display
     BDA_TICKS = 0x6C,        // timer ticks since midnight (dword)
     BDA_MIDNIGHT = 0x70,     // nonzero once the tick count has passed midnight
     BDA_ROWS_MINUS_1 = 0x84, // text rows minus one (EGA and later)

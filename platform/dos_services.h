@@ -9,6 +9,7 @@ enum : uint8_t {
     INT_DOS = 0x21,
     INT_DOS_CTRL_C = 0x23,
     INT_DOS_CRITICAL = 0x24,
+    INT_DOS_IDLE = 0x28,  // called by DOS while it waits for a key for a program (DOSBox-X's does)
     INT_MULTIPLEX = 0x2F,
 };
 

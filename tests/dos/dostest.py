@@ -3,7 +3,10 @@ dosrun, or a host twin on the simulated PC, with a key script, and read back
 what the run left (status, captures, vectors, files).
 
 The DOS build's output folder comes from DOSRUN_TOOLS; every run gets its
-own temporary folder, so tests may run in parallel.
+own temporary folder, so tests may run in parallel. DOSRUN_ENGINE chooses the
+emulator of every run (dosrun --engine): dosbox (DOSBox 0.74, the default) or
+dosbox-x (DOSBox-X, which has no serial port and no disk of a size of its
+own: the tests that need them skip there, see dosbox_only).
 """
 import os
 import re
@@ -11,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True
@@ -21,6 +25,12 @@ sys.path.insert(0, HERE)
 import screens  # noqa: E402
 
 DOSRUN = os.path.join(HERE, "dosrun")
+ENGINE = os.environ.get("DOSRUN_ENGINE") or "dosbox"
+
+
+def dosbox_only(what):
+    """Skips a test on DOSBox-X, which cannot give it `what` (dosrun --engine)."""
+    return unittest.skipIf(ENGINE == "dosbox-x", f"DOSBox-X under node has no {what}")
 
 
 def env_path(name, what, folder=False):
@@ -105,8 +115,10 @@ def _dosrun_args(m, work, n):
     with open(key_file, "w") as f:
         f.write(m.keys)
     keep = os.path.join(work, f"run{n}")
-    args = ["--tools", dos_build(), "--keys", key_file, "--keep", keep, "--timeout", str(m.timeout),
-            "--machine", m.machine, "--serial", m.serial, "--delay", str(m.delay)]
+    args = ["--engine", ENGINE, "--tools", dos_build(), "--keys", key_file, "--keep", keep, "--timeout", str(m.timeout),
+            "--machine", m.machine, "--delay", str(m.delay)]
+    if m.serial != "disabled":
+        args += ["--serial", m.serial]
     for assignment in m.env:
         args += ["--env", assignment]
     if m.peer:

@@ -3,6 +3,8 @@ their time, a capture is taken once per key wait, exit statuses come back."""
 import os
 import re
 import shutil
+import subprocess
+import sys
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
@@ -77,6 +79,7 @@ class HarnessTest(unittest.TestCase):
         self.assertEqual([c.kind for c in run.captures], ["key wait", "stall"])
         self.assertEqual([w for w, _ in key_lines(run.captures[1])], [0x1E61])
 
+    @dostest.dosbox_only("disk of a size of its own, nor machines side by side")
     def test_a_disk_of_its_own_for_one_machine_is_filled_and_copied_back_after_a_stall(self):
         other = dostest.folder_with(os.path.join(dostest.dos_build(), "KEYECHO.COM"))
         try:
@@ -95,6 +98,17 @@ class HarnessTest(unittest.TestCase):
             self.assertEqual(os.listdir(other), ["KEYECHO.COM"])
         finally:
             shutil.rmtree(other, ignore_errors=True)
+
+    def test_options_dosbox_x_cannot_serve_are_refused_by_name(self):
+        run = [self.folder, "KEYECHO.COM", "0"]
+        cases = [("--serial", ["--serial", "modem listenport:5000"] + run), ("--peer", ["--peer", "true"] + run),
+                 ("--disk", ["--disk", "64k"] + run), ("--and", run + ["--and"] + run)]
+        for option, args in cases:
+            with self.subTest(option):
+                p = subprocess.run([sys.executable, dostest.DOSRUN, "--engine", "dosbox-x", "--tools",
+                                    dostest.dos_build()] + args, capture_output=True, text=True, timeout=30)
+                self.assertEqual(p.returncode, 3, p.stdout + p.stderr)
+                self.assertIn(f"{option} cannot be served by --engine dosbox-x", p.stderr)
 
     def test_a_fault_in_the_script_stops_the_run(self):
         run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", keys="ENTER\nESC BOGUS\n", timeout=10)

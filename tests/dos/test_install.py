@@ -125,6 +125,7 @@ class InstallTest(unittest.TestCase):
         # The launcher writes its configuration and nothing else.
         self.assertEqual(self.files(), self.expected_files | {"VSMODEM.CFG"})
 
+    @dostest.dosbox_only("serial port for a call")
     def test_a_call_to_the_package_as_its_readme_describes_internet_play(self):
         # The fresh install waits for a call with its defaults, in DOSBox
         # started with the package's DOSBOX.CFG; another machine dials

@@ -156,6 +156,7 @@ class VsmodemTest(unittest.TestCase):
             self.assertEqual(dos.final.row_bytes(row), host.final.row_bytes(row), f"row {row}")
             self.assertEqual(dos.final.row_attrs(row), host.final.row_attrs(row), f"row {row}")
 
+    @dostest.dosbox_only("disk of a size of its own")
     def test_a_full_disk_that_reports_the_writes_done_keeps_the_old_file(self):
         # DOSBox reports every write and the close as done although nothing
         # reached the full disk: only the file read back shows it.

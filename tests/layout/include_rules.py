@@ -11,7 +11,7 @@ import re
 import sys
 
 SOURCE_SUFFIXES = ('.cpp', '.h')
-SKIPPED_FOLDERS = {'build', '.git', 'run'}
+SKIPPED_FOLDERS = {'build', '.git', 'run', 'node_modules'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 CODE = re.compile(r'`([^`]+)`')
 

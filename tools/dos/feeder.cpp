@@ -3,8 +3,12 @@
 // program waits for a key.
 //
 //   FEEDER script folder    parse the script, take a block of extended memory
-//                           for the captures, hook INT 1Ch and INT 16h and stay
-//                           resident
+//                           for the captures, hook INT 1Ch, INT 16h, INT 21h and
+//                           INT 28h and stay resident
+//   FEEDER /C               clear the text screen through the BIOS, as the
+//                           shell's CLS does (DOSBox-X's CLS goes through its
+//                           CON device, which at times crashes its WebAssembly
+//                           build there)
 //   FEEDER /D folder        after the program: capture the final screen, write
 //                           every capture into folder (CAPnnn.SCR, FINAL.SCR),
 //                           the vectors the program found and left (VECSTART.TXT,
@@ -45,6 +49,8 @@ enum : uint16_t {
 enum : uint8_t {
     XMS_ALLOCATE = 0x09,
     XMS_FREE = 0x0A,
+    CLEAR_ATTRIBUTE = 0x07,  // grey on black, as CLS leaves the screen
+    DEFAULT_ROWS = 25,       // a BIOS that keeps no row count
 };
 
 char tail[128];
@@ -152,6 +158,8 @@ int install(const char* script_name) {
     dos_set_vector(INT_KEYBOARD, here(feeder_int16));
     s.old_int21 = dos_get_vector(INT_DOS);
     dos_set_vector(INT_DOS, here(feeder_int21));
+    s.old_int28 = dos_get_vector(INT_DOS_IDLE);
+    dos_set_vector(INT_DOS_IDLE, here(feeder_int28));
     // The vectors as the program will find them.
     feeder_xms_save_vectors((uint32_t)FEEDER_VECTOR_SLOT * SLOT_BYTES + FEEDER_VECTORS_AT_START);
     cpu_sti();
@@ -228,11 +236,12 @@ int dump(const char* folder) {
     // Unhook only when nothing has hooked these vectors after us.
     bool unhooked = dos_get_vector(INT_TIMER_TICK).seg == resident &&
                     dos_get_vector(INT_KEYBOARD).seg == resident &&
-                    dos_get_vector(INT_DOS).seg == resident;
+                    dos_get_vector(INT_DOS).seg == resident && dos_get_vector(INT_DOS_IDLE).seg == resident;
     if (unhooked) {
         dos_set_vector(INT_TIMER_TICK, s.old_int1c);
         dos_set_vector(INT_KEYBOARD, s.old_int16);
         dos_set_vector(INT_DOS, s.old_int21);
+        dos_set_vector(INT_DOS_IDLE, s.old_int28);
     }
     cpu_sti();
     set_folder(folder);
@@ -256,6 +265,22 @@ int dump(const char* folder) {
     return ok ? 0 : 1;
 }
 
+// Blank the whole text screen in grey on black and put the cursor home.
+int clear_screen() {
+    Regs r{};
+    r.ah = VIDEO_SCROLL_UP;
+    r.al = 0;  // blank the window
+    r.bh = CLEAR_ATTRIBUTE;
+    r.dh = (uint8_t)(bda_byte(BDA_ROWS_MINUS_1) ? bda_byte(BDA_ROWS_MINUS_1) : DEFAULT_ROWS - 1);
+    r.dl = (uint8_t)(bda_byte(BDA_COLUMNS) - 1);
+    cpu_int(INT_VIDEO, r);
+    r = Regs{};
+    r.ah = VIDEO_SET_CURSOR;
+    r.bh = bda_byte(BDA_ACTIVE_PAGE);
+    cpu_int(INT_VIDEO, r);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -263,8 +288,9 @@ int main() {
     int count = split_tail(words, 3);
     if (count >= 1 && (strcmp(words[0], "/D") == 0 || strcmp(words[0], "/d") == 0))
         return dump(count >= 2 ? words[1] : "");
+    if (count == 1 && (strcmp(words[0], "/C") == 0 || strcmp(words[0], "/c") == 0)) return clear_screen();
     if (count != 2) {
-        say("usage: FEEDER script folder | FEEDER /D folder\n");
+        say("usage: FEEDER script folder | FEEDER /D folder | FEEDER /C\n");
         return 2;
     }
     set_folder(words[1]);

@@ -31,7 +31,7 @@ struct FeederState {
     uint16_t capture_limit;   // 20
     uint16_t captures_lost;   // 22: taken while every slot was full
     uint32_t last_key_tick;   // 24: BIOS tick count when the last key was typed
-    uint8_t waiting;          // 28: the program waits in INT 16h for a key
+    uint8_t waiting;          // 28: the program waits in INT 16h (or DOS in INT 28h) for a key
     uint8_t busy;             // 29: a hook is at work
     uint8_t stall_written;    // 30: the captures were written at a stall
     uint8_t reserved;         // 31
@@ -41,14 +41,15 @@ struct FeederState {
     uint16_t shell_psp;       // 44: the parent of the program under test
     uint8_t exit_recorded;    // 46: the vectors were copied at its exit
     uint8_t reserved2;        // 47
+    FarAddr old_int28;        // 48
 };
-static_assert(sizeof(FeederState) == 48, "feeder_res.asm uses these offsets");
+static_assert(sizeof(FeederState) == 52, "feeder_res.asm uses these offsets");
 static_assert(offsetof(FeederState, xms_handle) == 12 && offsetof(FeederState, key_count) == 14 &&
                   offsetof(FeederState, capture_count) == 18 &&
                   offsetof(FeederState, last_key_tick) == 24 && offsetof(FeederState, waiting) == 28 &&
                   offsetof(FeederState, stall_writer) == 32 && offsetof(FeederState, indos) == 36 &&
                   offsetof(FeederState, old_int21) == 40 && offsetof(FeederState, shell_psp) == 44 &&
-                  offsetof(FeederState, exit_recorded) == 46,
+                  offsetof(FeederState, exit_recorded) == 46 && offsetof(FeederState, old_int28) == 48,
               "feeder_res.asm uses these offsets");
 
 extern "C" {
@@ -59,6 +60,7 @@ extern ScriptKey feeder_keys[FEEDER_MAX_KEYS];
 void feeder_int1c();
 void feeder_int16();
 void feeder_int21();
+void feeder_int28();
 // The stall writer's entry: feeder_write_at_stall on a stack of the feeder's own.
 void feeder_stall_entry();
 // Writes the captures at a stall (feeder.cpp).

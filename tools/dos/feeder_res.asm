@@ -11,6 +11,13 @@
 ; functions serve the feeder's own later run: FEEDER_IDENTIFY and
 ; FEEDER_CAPTURE_NOW.
 ;
+; INT 28h (DOS idle): DOS calls it over and over while it waits for a key for
+; the program (INT 21h AH=01h-0Ch). DOSBox-X's DOS waits so, polling INT 16h
+; AH=11h, and reads with AH=10h only once a key is there; DOSBox 0.74's waits
+; in INT 16h itself. The first call with the ring empty is the program's key
+; wait, captured as INT 16h captures one; DOS is busy, so a stall there
+; writes nothing (the run ends by its time-out).
+;
 ; The hooks run with interrupts disabled and use the interrupted program's
 ; stack for a few words only; their state is feeder_state (tools/dos/feeder.h)
 ; in this segment, reached through CS.
@@ -20,7 +27,7 @@ section .text
 
 extern feeder_state, feeder_keys, feeder_write_at_stall
 global feeder_stall_entry
-global feeder_int1c, feeder_int16, feeder_int21, feeder_xms, feeder_xms_read, feeder_xms_save_vectors
+global feeder_int1c, feeder_int16, feeder_int21, feeder_int28, feeder_xms, feeder_xms_read, feeder_xms_save_vectors
 
 ; FeederState fields
 S_OLD1C         equ 0
@@ -41,6 +48,7 @@ S_INDOS         equ 36
 S_OLD21         equ 40
 S_SHELL_PSP     equ 44
 S_EXIT_RECORDED equ 46
+S_OLD28         equ 48
 
 ; ScriptKey fields
 K_KEY           equ 0
@@ -257,6 +265,39 @@ feeder_int16:
         pop     ds
         xor     ax, ax
         iret
+
+;---- INT 28h ------------------------------------------------------------------
+
+feeder_int28:
+        push    ds
+        push    es
+        pushad
+        mov     ax, cs
+        mov     ds, ax
+        cld
+        cmp     byte [ST(S_WAITING)], 0
+        jne     .restore                ; this wait is captured already
+        cmp     byte [ST(S_BUSY)], 0
+        jne     .restore
+        mov     bx, BDA_SEG
+        mov     es, bx
+        mov     bx, [es:BDA_KBD_HEAD]
+        cmp     bx, [es:BDA_KBD_TAIL]
+        jne     .restore                ; a key is there: DOS reads it next
+        inc     byte [ST(S_BUSY)]
+        mov     al, CAPTURE_WAIT
+        mov     bx, [ST(S_KEY_INDEX)]
+        cmp     bx, [ST(S_KEY_COUNT)]
+        jb      .kind
+        mov     al, CAPTURE_STALL       ; no key is left to type
+.kind:  call    capture
+        mov     byte [ST(S_WAITING)], 1
+        dec     byte [ST(S_BUSY)]
+.restore:
+        popad
+        pop     es
+        pop     ds
+        jmp     far [cs:ST(S_OLD28)]
 
 ;---- INT 21h ------------------------------------------------------------------
 

@@ -12,7 +12,6 @@ namespace {
 enum : uint16_t {
     BDA_PAGE_START = 0x4E,
     BDA_CURSOR_TYPE = 0x60,
-    BDA_ACTIVE_PAGE = 0x62,
     VIDEO_MODE_MONO = 7,
 };
 

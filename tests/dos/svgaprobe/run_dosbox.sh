@@ -7,18 +7,28 @@
 # WORK_DIR receives the program, KEYS.TXT (written here unless present),
 # REPORT.TXT (standard output) and STATUS.TXT (the exit status as 0 or 1).
 # COMMAND replaces the default "SVGAPROB < KEYS.TXT > REPORT.TXT".
-# DOSBox runs in a network namespace of its own with loopback only.
+# ENGINE=dosbox-x runs DOSBox-X (tests/dos/dosbox_x.js, over a copy of
+# WORK_DIR that comes back when the run is over) instead of DOSBox 0.74.
+# The emulator runs in a network namespace of its own with loopback only.
 set -e
 machine=$1
 com=$2
 work=$3
 command=${4:-"SVGAPROB < KEYS.TXT > REPORT.TXT"}
 : "${DOSBOX_TIMEOUT:=180}"
+: "${ENGINE:=dosbox}"
+here=$(cd "$(dirname "$0")" && pwd)
+case $ENGINE in
+  dosbox) drive_c=$work ;;
+  # DOSBox-X mounts its copy of WORK_DIR, and ends the run once ENDED.TXT is there.
+  dosbox-x) drive_c=c ;;
+  *) echo "run_dosbox.sh: ENGINE is dosbox or dosbox-x, not $ENGINE" >&2; exit 2 ;;
+esac
 
 mkdir -p "$work"
 cp "$com" "$work/"
 [ -f "$work/KEYS.TXT" ] || yes '' | head -n 400 | tr '\n' '\r' > "$work/KEYS.TXT"
-rm -f "$work/REPORT.TXT" "$work/STATUS.TXT"
+rm -f "$work/REPORT.TXT" "$work/STATUS.TXT" "$work/ENDED.TXT"
 
 cat > "$work/dosbox.conf" <<CONF
 [sdl]
@@ -36,7 +46,7 @@ nosound=true
 [speaker]
 pcspeaker=false
 [autoexec]
-mount c "$work"
+mount c "$drive_c"
 c:
 $command
 if errorlevel 1 goto failed
@@ -45,9 +55,27 @@ goto done
 :failed
 echo 1 > STATUS.TXT
 :done
+$([ "$ENGINE" = dosbox-x ] && echo "echo end>ENDED.TXT")
 exit
 CONF
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  unshare -n sh -c 'ip link set lo up; exec timeout "$0" dosbox -conf "$1" -noconsole -exit' \
-  "$DOSBOX_TIMEOUT" "$work/dosbox.conf" >"$work/dosbox.log" 2>&1
+if [ "$ENGINE" = dosbox-x ]; then
+  # WORK_DIR comes back when the run is over: the log is written beside it.
+  # A run whose WebAssembly build died of an error of its own (see
+  # tests/dos/README.md) has copied nothing back and is made again, at most twice.
+  for attempt in 1 2 3; do
+    status=0
+    rm -f "$work.status"
+    unshare -n sh -c 'ip link set lo up; exec timeout "$0" node "$1" --dir c="$2" --until c/ENDED.TXT --status "$3" "$2/dosbox.conf"' \
+      "$DOSBOX_TIMEOUT" "$here/../dosbox_x.js" "$work" "$work.status" >"$work.log" 2>&1 || status=$?
+    [ ! -f "$work.status" ] && grep -q '^RuntimeError' "$work.log" && [ $attempt -lt 3 ] || break
+    echo "dosbox-x crashed ($(grep '^RuntimeError' "$work.log" | tail -n 1)): the run starts again" >&2
+  done
+  mv "$work.log" "$work/dosbox.log"
+  rm -f "$work/ENDED.TXT" "$work.status"
+  [ "$status" = 0 ] || exit "$status"
+else
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    unshare -n sh -c 'ip link set lo up; exec timeout "$0" dosbox -conf "$1" -noconsole -exit' \
+    "$DOSBOX_TIMEOUT" "$work/dosbox.conf" >"$work/dosbox.log" 2>&1
+fi
