@@ -69,11 +69,12 @@ start:
         mov     ah, 4Ch                 ; exit with AL = main's result
         int     21h
 
+; Both programs end every failure with exit status 1.
 .no_memory:
         mov     dx, no_memory_text
         mov     ah, 09h
         int     21h
-        mov     ax, 4CFFh
+        mov     ax, 4C01h
         int     21h
 
 section .rodata

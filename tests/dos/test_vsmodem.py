@@ -53,6 +53,29 @@ def host_twin():
     return dostest.env_path("VSMODEM_SCRIPT", "the vsmodem_script program")
 
 
+class StartUpTest(unittest.TestCase):
+    @unittest.skipIf(dostest.ENGINE == "dosbox-x",
+                     "the start-up code is the same on both emulators, and DOSBox-X takes a minute for the search")
+    def test_too_little_memory_at_the_start_ends_with_status_1(self):
+        # LOADFIX keeps a block of conventional memory, so that the one left
+        # holds the launcher's file but not its data and stack: the start-up
+        # code says so and ends. The sizes are tried from large to small until
+        # one falls into that window (with the larger ones DOS cannot load the
+        # file at all, or LOADFIX gets no block and the launcher starts).
+        folder = dostest.folder_with(os.path.join(dostest.dos_build(), "VSMODEM.COM"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        conf = os.path.join(folder, "LOW.CFG")
+        for kilobytes in range(600, 500, -4):
+            with open(conf, "w", newline="") as f:
+                f.write(f"[autoexec]\r\nmount c .\r\nc:\r\nloadfix -{kilobytes}\r\nVSMODEM.COM\r\n")
+            run = dostest.run_dos(folder, None, conf=conf, timeout=8)
+            screen = run.final
+            if screen and any("Not enough memory" in screen.row_text(r) for r in range(screen.rows)):
+                self.assertEqual(run.status, 1, f"loadfix -{kilobytes}: {run.output}")
+                return
+        self.fail("no LOADFIX size left too little memory")
+
+
 class VsmodemTest(unittest.TestCase):
     def setUp(self):
         self.dos_folder = dostest.folder_with(os.path.join(dostest.dos_build(), "VSMODEM.COM"))
