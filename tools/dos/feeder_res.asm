@@ -214,15 +214,7 @@ feeder_int16:
         cmp     byte [ST(S_BUSY)], 0
         jne     .restore
         inc     byte [ST(S_BUSY)]
-        mov     al, CAPTURE_WAIT
-        mov     bx, [ST(S_KEY_INDEX)]
-        cmp     bx, [ST(S_KEY_COUNT)]
-        jb      .kind
-        mov     al, CAPTURE_STALL       ; no key is left to type
-.kind:  push    ax
-        call    capture
-        pop     ax
-        mov     byte [ST(S_WAITING)], 1
+        call    capture_key_wait
         cmp     al, CAPTURE_STALL
         jne     .waits
         cmp     byte [ST(S_STALL_WRITTEN)], 0
@@ -266,6 +258,24 @@ feeder_int16:
         xor     ax, ax
         iret
 
+;---- A key wait ---------------------------------------------------------------
+
+; Captures the program's wait for a key, of INT 16h or of DOS's idle call:
+; CAPTURE_WAIT, or CAPTURE_STALL when the script has no key left to type,
+; and marks the wait captured. DS = our segment, ES = the BIOS data area,
+; S_BUSY held by the caller. Returns AL = the kind of capture.
+capture_key_wait:
+        mov     al, CAPTURE_WAIT
+        mov     bx, [ST(S_KEY_INDEX)]
+        cmp     bx, [ST(S_KEY_COUNT)]
+        jb      .kind
+        mov     al, CAPTURE_STALL       ; no key is left to type
+.kind:  push    ax
+        call    capture
+        pop     ax
+        mov     byte [ST(S_WAITING)], 1
+        ret
+
 ;---- INT 28h ------------------------------------------------------------------
 
 feeder_int28:
@@ -285,13 +295,7 @@ feeder_int28:
         cmp     bx, [es:BDA_KBD_TAIL]
         jne     .restore                ; a key is there: DOS reads it next
         inc     byte [ST(S_BUSY)]
-        mov     al, CAPTURE_WAIT
-        mov     bx, [ST(S_KEY_INDEX)]
-        cmp     bx, [ST(S_KEY_COUNT)]
-        jb      .kind
-        mov     al, CAPTURE_STALL       ; no key is left to type
-.kind:  call    capture
-        mov     byte [ST(S_WAITING)], 1
+        call    capture_key_wait
         dec     byte [ST(S_BUSY)]
 .restore:
         popad
