@@ -329,6 +329,7 @@ TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
         const char* in_pause;      // bytes in the pause
         bool carrier_drops;        // DCD falls in the pause
         bool lost;
+        bool rises_in_pause = false;  // DCD comes up a few ticks into the pause, and falls later
     };
     const Case cases[] = {
         {"refused at once", false, "\r\nNO CARRIER\r\n", "", false, true},
@@ -336,6 +337,7 @@ TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
         {"carrier drops without a word", true, "", "", true, true},
         {"a carrier that never came up", false, "", "", false, false},
         {"a carrier held, and data that only looks like it", true, "", "NO CARRIE\r\n", false, false},
+        {"a carrier that comes up in the pause and drops", false, "", "", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,14 +348,22 @@ TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
         keys(CHOOSE_DIAL);
         keys({KEY_ENTER});  // the error box, or the key after the game
         int step = 0;
+        uint32_t pause_start = 0;
         during_wait = [&] {
             if (step == 0 && sim::row_text(9).find("Waiting") != std::string::npos) {
                 line.send(std::string("CONNECT 57600\r\n") + c.with_connect);
                 step = 1;
             } else if (step == 1 && sim::row_text(10).find("Connection successful") != std::string::npos) {
                 line.send(std::string(c.in_pause));
-                if (c.carrier_drops) line.lines = sim::LINE_CTS | sim::LINE_DSR;
+                if (c.carrier_drops && !c.rises_in_pause) line.lines = sim::LINE_CTS | sim::LINE_DSR;
+                pause_start = sim::ticks();
                 step = 2;
+            } else if (step == 2 && c.rises_in_pause && sim::ticks() - pause_start >= 5) {
+                line.lines = sim::LINE_CTS | sim::LINE_DSR | sim::LINE_DCD;
+                step = 3;
+            } else if (step == 3 && sim::ticks() - pause_start >= 15) {
+                line.lines = sim::LINE_CTS | sim::LINE_DSR;
+                step = 4;
             }
         };
         EXPECT_EQ(c.lost ? 0 : 1, session_start());
