@@ -637,18 +637,21 @@ TEST_F(SessionTest, MatchOnTheDeadlineTickIsATimeOut) {
     // tick: the pass that starts at elapsed tick e takes one byte, and the
     // clock read after the loop says e + 1. With a time-out of 1 s (18
     // ticks), the last byte taken when the pass began at 16 connects; at 17
-    // the match completes on the deadline tick.
+    // the match completes on the deadline tick. A time-out edited by hand in
+    // the configuration file can be far longer than the pick list offers:
+    // 2,000 s is 36,000 ticks, more than a signed 16-bit product holds.
     struct Case {
         uint32_t last_byte_at;  // elapsed tick at which the final T is in the ring
         int16_t result;
+        const char* timeout = "1";
     };
-    const Case cases[] = {{16, 1}, {17, 0}};
+    const Case cases[] = {{16, 1}, {17, 0}, {35998, 1, "2000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last_byte_at);
         restart();
-        set(SETTING_MODEM_TIMEOUT, "1");
+        set(SETTING_MODEM_TIMEOUT, c.timeout);
         exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
-        exchange->dial_delay_us = 600'000'000;
+        exchange->dial_delay_us = 3'600'000'000;  // no answer within the longest time-out here
         keys(CHOOSE_DIAL);
         keys({KEY_ENTER, KEY_ENTER});
         bool started = false;
