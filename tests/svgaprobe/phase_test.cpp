@@ -176,7 +176,13 @@ TEST_F(PhaseTest, PanLegsGoAroundTheVirtualScreen) {
 TEST_F(PhaseTest, VirtualScreenCarriesThePatternAndItsSize) {
     // The picture is drawn with the line that function 06h gives back, not
     // the one asked for: a BIOS may keep its line or round it up.
-    struct Case { const char* name; bool fixed; uint16_t pad; int pixels, bytes, lines; const char* report; } cases[] = {
+    struct Case {
+        const char* name;
+        bool fixed;    // scan_line_fixed
+        uint16_t pad;  // scan_line_pad_bytes
+        int pixels, bytes, lines;
+        const char* report;
+    } cases[] = {
         {"line as asked", false, 0, 1024, 1024, 2048, "Virtual buffer now set to 1024 x 2048 pixels"},
         {"line kept at 640", true, 0, 640, 640, 3276, "Virtual buffer now set to 640 x 3276 pixels"},
         {"line rounded up", false, 128, 1024, 1152, 1820, "Virtual buffer now set to 1024 x 1820 pixels"},
