@@ -178,8 +178,10 @@ uint16_t max_lines() {
 void scan_line(Regs& r) {
     if (r.bl == 0x00) {
         if (!adapter.scan_line_fixed) {
+            // One byte a pixel in the 256-colour modes; a BIOS that rounds
+            // the line up leaves bytes past the last pixel.
             status.pixels_per_line = r.cx;
-            status.bytes_per_line = r.cx;  // one byte a pixel in the 256-colour modes
+            status.bytes_per_line = (uint32_t)r.cx + adapter.scan_line_pad_bytes;
         }
     } else if (r.bl != 0x01) {
         r.ax = STATUS_FAILED;

@@ -66,6 +66,7 @@ struct Adapter {
     uint16_t failing = 0;                // bit n set: function n returns 014Fh
     uint16_t state_blocks = 16;          // function 04h: save-state size in 64-byte blocks
     bool scan_line_fixed = false;        // function 06h leaves the logical line as it is
+    uint16_t scan_line_pad_bytes = 0;    // function 06h set: bytes a line gets past its pixels
     uint16_t display_start_get_x_bias = 0;  // function 07h get returns x + this
     bool mode_set_clears = true;         // function 02h clears display memory (bit 15 clear)
 };

@@ -35,12 +35,14 @@ def config_text(settings=None, directory=()):
 
 
 def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, resident=False, guards=False,
-              dump=False, mode=None):
+              dump=False, mode=None, irq_hook=False):
     lines = [f"limit {limit}", f"exit {exit_code}"]
     if mode is not None:
         lines.append(f"mode {mode}")
     if resident:
         lines.append("resident 1")
+    if irq_hook:
+        lines.append("irqhook 1")
     if guards:
         lines.append("guards 1")
     if dump:

@@ -267,8 +267,10 @@ class SwapTest(unittest.TestCase):
     def test_a_game_that_stays_resident_above_the_launcher_hangs_up_and_ends_it_with_status_1(self):
         # The far side is a scripted modem on the null-modem wire, which
         # sees what the UART does: CONNECT to the dial, then the game stays
-        # resident right above the launcher, whose image cannot come back.
-        folder = calls.session_folder(settings={"phone_number": "5551234"}, plan=calls.plan_text(resident=True))
+        # resident right above the launcher, whose image cannot come back,
+        # with the line's IRQ vector pointing into the memory it keeps.
+        folder = calls.session_folder(settings={"phone_number": "5551234"},
+                                      plan=calls.plan_text(resident=True, irq_hook=True))
         self.addCleanup(shutil.rmtree, folder, True)
         result = os.path.join(folder, "peer.json")
         keys = calls.WELCOME + calls.START_SESSION + calls.DIAL
@@ -290,7 +292,8 @@ class SwapTest(unittest.TestCase):
         drop = [(byte, at) for byte, at in after[breaks[0]:] if not byte & 3]
         self.assertTrue(drop, peer)
         self.assertLess(drop[0][1], peer["ended"], peer)
-        # The vectors the launcher took are back (the game's own stay with it).
+        # The vectors the launcher took are back, IRQ 4's too, which the game
+        # had taken over (any others the game hooked stay with it).
         self.assertTrue(run.vectors_exit, run.output)
         for vector in (0x23, 0x24, 0x0C):
             self.assertEqual(run.vectors_exit[vector], run.vectors_start[vector], hex(vector))

@@ -174,28 +174,50 @@ TEST_F(PhaseTest, PanLegsGoAroundTheVirtualScreen) {
 }
 
 TEST_F(PhaseTest, VirtualScreenCarriesThePatternAndItsSize) {
-    font = block_font();
-    only_mode_101h(32);
-    // Look at the virtual screen at the pause before the pan.
-    std::vector<uint8_t> screen;
-    int width = 0, height = 0;
-    at_pause = [&] {
-        if (pauses.size() == 6) screen = vbe_sim::virtual_screen(width, height);
+    // The picture is drawn with the line that function 06h gives back, not
+    // the one asked for: a BIOS may keep its line or round it up.
+    struct Case {
+        const char* name;
+        bool fixed;    // scan_line_fixed
+        uint16_t pad;  // scan_line_pad_bytes
+        int pixels, bytes, lines;
+        const char* report;
+    } cases[] = {
+        {"line as asked", false, 0, 1024, 1024, 2048, "Virtual buffer now set to 1024 x 2048 pixels"},
+        {"line kept at 640", true, 0, 640, 640, 3276, "Virtual buffer now set to 640 x 3276 pixels"},
+        {"line rounded up", false, 128, 1024, 1152, 1820, "Virtual buffer now set to 1024 x 1820 pixels"},
     };
-    run_probe();
-    ASSERT_EQ(status, -1);
-    ASSERT_EQ(width, 1024);
-    ASSERT_EQ(height, 2048);
-    auto calls = calls_of(VBE_FN_SCAN_LINE);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].cx, 1024);
-    EXPECT_EQ(calls[0].bx, 0x0000);
-    EXPECT_EQ(calls[1].bx, 0x0001);
-    for (int x = 0; x < 1024; ++x) ASSERT_EQ(screen[2047 * 1024 + x], 15) << "bottom frame at " << x;
-    for (int y = 0; y < 2048; ++y) ASSERT_EQ(screen[y * 1024 + 1023], 15) << "right frame at " << y;
-    // "Virtual buffer now set to 1024 x 2048 pixels": 44 characters at (20, 40).
-    for (int x = 20; x < 20 + 44 * 8; ++x) ASSERT_EQ(screen[40 * 1024 + x], 15) << x;
-    EXPECT_NE(screen[40 * 1024 + 20 + 44 * 8 + 8], 15);
+    for (auto& c : cases) {
+        font = block_font();
+        only_mode_101h(32);
+        adapter.scan_line_fixed = c.fixed;
+        adapter.scan_line_pad_bytes = c.pad;
+        // Look at the virtual screen at the pause before the pan.
+        std::vector<uint8_t> screen;
+        int width = 0, height = 0;
+        at_pause = [&] {
+            if (pauses.size() == 6) screen = vbe_sim::virtual_screen(width, height);
+        };
+        run_probe();
+        ASSERT_EQ(status, -1) << c.name;
+        ASSERT_EQ(vbe_sim::state().bytes_per_line, (uint32_t)c.bytes) << c.name;
+        ASSERT_EQ(width, c.pixels) << c.name;
+        ASSERT_EQ(height, c.lines) << c.name;
+        auto calls = calls_of(VBE_FN_SCAN_LINE);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].cx, 1024);
+        EXPECT_EQ(calls[0].bx, 0x0000);
+        EXPECT_EQ(calls[1].bx, 0x0001);
+        int w = c.pixels, last = c.lines - 1;
+        for (int x = 0; x < w; ++x) ASSERT_EQ(screen[last * w + x], 15) << c.name << ": bottom frame at " << x;
+        for (int y = 0; y < c.lines; ++y) ASSERT_EQ(screen[y * w + w - 1], 15) << c.name << ": right frame at " << y;
+        EXPECT_EQ(gfx_max_x, c.pixels - 1) << c.name;
+        EXPECT_EQ(gfx_max_y, c.lines - 1) << c.name;
+        // The report at (20, 40): a white run as long as its text.
+        int n = (int)strlen(c.report);
+        for (int x = 20; x < 20 + n * 8; ++x) ASSERT_EQ(screen[40 * w + x], 15) << c.name << " at " << x;
+        EXPECT_NE(screen[40 * w + 20 + n * 8 + 8], 15) << c.name;
+    }
 }
 
 TEST_F(PhaseTest, LessThan512KbShowsOnlyThePatternScreen) {

@@ -329,6 +329,7 @@ TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
         const char* in_pause;      // bytes in the pause
         bool carrier_drops;        // DCD falls in the pause
         bool lost;
+        bool rises_in_pause = false;  // DCD comes up a few ticks into the pause, and falls later
     };
     const Case cases[] = {
         {"refused at once", false, "\r\nNO CARRIER\r\n", "", false, true},
@@ -336,6 +337,7 @@ TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
         {"carrier drops without a word", true, "", "", true, true},
         {"a carrier that never came up", false, "", "", false, false},
         {"a carrier held, and data that only looks like it", true, "", "NO CARRIE\r\n", false, false},
+        {"a carrier that comes up in the pause and drops", false, "", "", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,14 +348,22 @@ TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
         keys(CHOOSE_DIAL);
         keys({KEY_ENTER});  // the error box, or the key after the game
         int step = 0;
+        uint32_t pause_start = 0;
         during_wait = [&] {
             if (step == 0 && sim::row_text(9).find("Waiting") != std::string::npos) {
                 line.send(std::string("CONNECT 57600\r\n") + c.with_connect);
                 step = 1;
             } else if (step == 1 && sim::row_text(10).find("Connection successful") != std::string::npos) {
                 line.send(std::string(c.in_pause));
-                if (c.carrier_drops) line.lines = sim::LINE_CTS | sim::LINE_DSR;
+                if (c.carrier_drops && !c.rises_in_pause) line.lines = sim::LINE_CTS | sim::LINE_DSR;
+                pause_start = sim::ticks();
                 step = 2;
+            } else if (step == 2 && c.rises_in_pause && sim::ticks() - pause_start >= 5) {
+                line.lines = sim::LINE_CTS | sim::LINE_DSR | sim::LINE_DCD;
+                step = 3;
+            } else if (step == 3 && sim::ticks() - pause_start >= 15) {
+                line.lines = sim::LINE_CTS | sim::LINE_DSR;
+                step = 4;
             }
         };
         EXPECT_EQ(c.lost ? 0 : 1, session_start());
@@ -627,18 +637,21 @@ TEST_F(SessionTest, MatchOnTheDeadlineTickIsATimeOut) {
     // tick: the pass that starts at elapsed tick e takes one byte, and the
     // clock read after the loop says e + 1. With a time-out of 1 s (18
     // ticks), the last byte taken when the pass began at 16 connects; at 17
-    // the match completes on the deadline tick.
+    // the match completes on the deadline tick. A time-out edited by hand in
+    // the configuration file can be far longer than the pick list offers:
+    // 2,000 s is 36,000 ticks, more than a signed 16-bit product holds.
     struct Case {
         uint32_t last_byte_at;  // elapsed tick at which the final T is in the ring
         int16_t result;
+        const char* timeout = "1";
     };
-    const Case cases[] = {{16, 1}, {17, 0}};
+    const Case cases[] = {{16, 1}, {17, 0}, {35998, 1, "2000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last_byte_at);
         restart();
-        set(SETTING_MODEM_TIMEOUT, "1");
+        set(SETTING_MODEM_TIMEOUT, c.timeout);
         exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
-        exchange->dial_delay_us = 600'000'000;
+        exchange->dial_delay_us = 3'600'000'000;  // no answer within the longest time-out here
         keys(CHOOSE_DIAL);
         keys({KEY_ENTER, KEY_ENTER});
         bool started = false;

@@ -31,6 +31,7 @@ struct Plan {
     uint32_t limit;
     bool carrier;
     bool resident;
+    bool irq_hook;
     bool guards;
     bool dump;
     int16_t mode;  // -1: none
@@ -129,6 +130,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "limit")) plan.limit = decimal(value);
             else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
             else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
+            else if (!strcmp(line, "irqhook")) plan.irq_hook = decimal(value) != 0;
             else if (!strcmp(line, "guards")) plan.guards = decimal(value) != 0;
             else if (!strcmp(line, "dump")) plan.dump = decimal(value) != 0;
             else if (!strcmp(line, "mode")) plan.mode = (int16_t)decimal(value);
@@ -179,6 +181,25 @@ void stay_resident(uint8_t code) {
     r.al = code;
     r.dx = block < KEEP_PARAGRAPHS ? block : KEEP_PARAGRAPHS;
     cpu_int(INT_DOS, r);
+}
+
+enum : uint8_t {
+    OPCODE_PUSH_AX = 0x50,
+    OPCODE_MOV_AL = 0xB0,
+    OPCODE_OUT_AL = 0xE6,
+    OPCODE_POP_AX = 0x58,
+    OPCODE_IRET = 0xCF,
+};
+
+// An interrupt handler as machine code in our own memory, as a game keeps
+// its own: it ends the interrupt at the 8259 and returns.
+const uint8_t EOI_HANDLER[] = {OPCODE_PUSH_AX, OPCODE_MOV_AL, PIC_EOI, OPCODE_OUT_AL, PIC1_COMMAND,
+                               OPCODE_POP_AX, OPCODE_IRET};
+
+// The vector of our IRQ at that handler.
+void hook_irq() {
+    dos_set_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq),
+                   FarAddr{(uint16_t)(uintptr_t)EOI_HANDLER, cpu_data_segment()});
 }
 
 // Calls the Ctrl-C and critical-error handlers we inherited (INT 23h, then
@@ -308,6 +329,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         r.al = (uint8_t)plan.mode;  // AH=00h: set video mode
         cpu_int(INT_VIDEO, r);
     }
+    if (plan.irq_hook) hook_irq();
     if (plan.resident) stay_resident(plan.exit_code);
     return plan.exit_code;
 }

@@ -14,6 +14,8 @@
 //   limit N       ticks to wait for it (default 546, 30 s)
 //   carrier 1     then wait (within the limit) for the carrier to drop
 //   resident 1    end by staying resident (function 31h), keeping its memory
+//   irqhook 1     at the end, point the vector of the IRQ on the command line
+//                 at a handler in its own memory (end of interrupt, IRET)
 //   guards 1      call the inherited INT 23h and INT 24h handlers, as DOS does
 //   dump 1        write the first 4 KB of the parent's memory block to VSIEGE.MEM
 //   mode N        end in BIOS video mode N (decimal), as a game may leave the screen
