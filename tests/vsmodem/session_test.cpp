@@ -205,10 +205,20 @@ TEST_F(SessionTest, FailureRows) {
          {KEY_ENTER, KEY_ENTER}, "Failed initializing communication channel", 0, false},
         {"speed 0", [](SessionTest&) { set(SETTING_COM_SPEED, "fast"); },
          {KEY_ENTER, KEY_ENTER}, "Failed initializing communication parameters", 0, false},
+        {"no serial port", [](SessionTest&) { sim::uart_remove(1); },
+         {KEY_ENTER, KEY_ENTER}, "Failed initializing communication channel:  no serial port at 3F8h", 0, false},
+        {"no serial port at the base set", [](SessionTest&) { set(SETTING_COM_CHANNEL, "COM3  port 2E0  IRQ 5"); },
+         {KEY_ENTER, KEY_ENTER}, "Failed initializing communication channel:  no serial port at 2E0h", 0, false},
         {"no answer", [](SessionTest& t) { t.exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER; },
-         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+         {KEY_ENTER, KEY_ENTER}, "Modem said NO ANSWER:  the other side did not answer; try again later", 2, true},
         {"busy", [](SessionTest& t) { t.exchange->dial_outcome = sim::ModemExchange::Event::BUSY; },
-         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+         {KEY_ENTER, KEY_ENTER}, "Modem said BUSY:  the other line is in use; try again later", 2, true},
+        {"no number", [](SessionTest&) { set(SETTING_PHONE_NUMBER, ""); },
+         {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
+        {"only a name and blanks", [](SessionTest&) { set(SETTING_MODEM_DIAL, "at dp "); set(SETTING_PHONE_NUMBER, "  [Office]"); },
+         {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
+        {"the modem is off", [](SessionTest&) { sim::attach_line_peer(1, nullptr); },
+         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect:  the modem never answered", 0, false},
         {"time-out 0", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "0"); },
          {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
         {"time-out not a number", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "soon"); },
@@ -226,6 +236,7 @@ TEST_F(SessionTest, FailureRows) {
         EXPECT_EQ(c.commands, modem->commands.size());
         EXPECT_EQ(c.break_sent ? 1 : 0, modem->breaks);
         EXPECT_FALSE(modem->dtr());
+        EXPECT_EQ(0, sim::uart_registers(1).mcr);
         EXPECT_EQ(0u, sim::keys_waiting());
         if (c.message) {
             EXPECT_EQ(c.message, error_message(wait_screen(-1)));
