@@ -86,8 +86,8 @@ enum : uint8_t { ANSWER_NO_CARRIER, ANSWER_ERROR = 5, MODEM_ANSWER_COUNT };
 const ModemAnswer MODEM_ANSWERS[] = {
     {"NO CARRIER", "nobody answered; in DOSBox nobody listens there"},  // ANSWER_NO_CARRIER
     {"BUSY", "the other line is in use; try again later"},
-    {"NO DIALTONE", "no telephone line on the modem; check the cable"},
-    {"NO DIAL TONE", "no telephone line on the modem; check the cable"},
+    {"NO DIALTONE", "no phone line on the modem; check the cable"},
+    {"NO DIAL TONE", "no phone line on the modem; check the cable"},
     {"NO ANSWER", "the other side did not answer; try again later"},
     {"ERROR", "the command was refused; check the command and number"},  // ANSWER_ERROR
 };

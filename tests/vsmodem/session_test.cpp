@@ -633,6 +633,101 @@ TEST_F(SessionTest, ConnectAfterAFalseStartStartsTheGame) {
     EXPECT_EQ(1u, games.size());
 }
 
+// What the modem says while the launcher waits for the connect response,
+// in each kind of session. The modem is quiet and echoes nothing, so that
+// only the lines of the case reach the launcher, each part of the stream in
+// a read of its own.
+TEST_F(SessionTest, ModemAnswersEndTheWaitOrNot) {
+    const char* TIMED_OUT = "Timed out waiting for modem to connect";
+    const char* GAME = "";  // the connect response wins: the game runs
+    const char* NO_CARRIER = "Modem said NO CARRIER:  nobody answered; in DOSBox nobody listens there";
+    const char* NO_CALL = "Modem said NO CARRIER:  no call to answer, or the caller hung up";
+    const char* BUSY = "Modem said BUSY:  the other line is in use; try again later";
+    const char* NO_TONE = "Modem said NO DIALTONE:  no phone line on the modem; check the cable";
+    const char* NO_TONE2 = "Modem said NO DIAL TONE:  no phone line on the modem; check the cable";
+    const char* NO_ANSWER = "Modem said NO ANSWER:  the other side did not answer; try again later";
+    const char* ERROR = "Modem said ERROR:  the command was refused; check the command and number";
+    struct Case {
+        std::vector<const char*> parts;
+        const char* dial;  // the box, TIMED_OUT or GAME
+        const char* auto_answer;
+        const char* manual_answer;
+    };
+    const Case cases[] = {
+        {{"\r\nNO CARRIER\r\n"}, NO_CARRIER, TIMED_OUT, NO_CALL},
+        {{"\r\nBUSY\r\n"}, BUSY, TIMED_OUT, BUSY},
+        {{"\nNO DIALTONE\n"}, NO_TONE, TIMED_OUT, NO_TONE},
+        {{"\rNO DIAL TONE\r"}, NO_TONE2, TIMED_OUT, NO_TONE2},
+        {{"\r\n  NO ANSWER \r\n"}, NO_ANSWER, TIMED_OUT, NO_ANSWER},
+        {{"\r\nERROR\r\n"}, ERROR, ERROR, ERROR},
+        {{"\r\nNO CAR", "RIER\r\n"}, NO_CARRIER, TIMED_OUT, NO_CALL},  // split over two reads
+        {{"\r\nBUSY\r\nCONNECT 57600\r\n"}, BUSY, GAME, BUSY},  // first come, first served
+        {{"\r\nCONNECT 57600\r\nBUSY\r\n"}, GAME, GAME, GAME},
+        {{"\r\nRING\r\n\r\nCONNECT 57600"}, GAME, GAME, GAME},
+        {{"\r\nNO CARRIER BUSY\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},  // longer than any code
+        {{"\r\nXBUSY\r\nBUSYX\r\nbusy\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},
+        {{"\r\n3\r\n7\r"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},  // numeric codes are not read
+        {{"BUSY\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},  // the wait began inside this line
+        {{"\r\nRING\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},
+    };
+    struct Mode {
+        std::initializer_list<int16_t> choice;
+        const char* Case::*expected;
+    };
+    const Mode modes[] = {{CHOOSE_DIAL, &Case::dial},
+                          {CHOOSE_AUTO_ANSWER, &Case::auto_answer},
+                          {CHOOSE_MANUAL_ANSWER, &Case::manual_answer}};
+    for (const Case& c : cases) {
+        for (const Mode& m : modes) {
+            const char* expected = c.*m.expected;
+            SCOPED_TRACE(std::string(c.parts[0]) + " / " + std::to_string(&m - modes));
+            restart();
+            set(SETTING_MODEM_INIT, "ATE0 Q1");
+            set(SETTING_MODEM_TIMEOUT, "10");
+            exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+            exchange->dial_delay_us = 600'000'000;
+            keys(m.choice);
+            keys({KEY_ENTER});  // the box, or "Press a key" after the game
+            size_t next = 0;
+            during_wait = [&] {
+                if (next < c.parts.size() && sim::row_text(9).find("Waiting") != std::string::npos) {
+                    sim::line_to_uart(1, (const uint8_t*)c.parts[next], strlen(c.parts[next]));
+                    ++next;
+                }
+            };
+            EXPECT_EQ(expected == GAME ? 1 : 0, session_start());
+            EXPECT_EQ(expected == GAME ? 1u : 0u, games.size());
+            if (expected != GAME) {
+                EXPECT_EQ(expected, error_message(wait_screen(-1)));
+            }
+            EXPECT_EQ(1, modem->breaks);
+            EXPECT_FALSE(modem->dtr());
+            during_wait = nullptr;
+        }
+    }
+}
+
+// With auto-answer the modem's lines show on the status row while the wait
+// goes on; the result line takes their place.
+TEST_F(SessionTest, AutoAnswerShowsTheModemsLastLine) {
+    keys(CHOOSE_AUTO_ANSWER);
+    keys({KEY_ENTER});
+    std::vector<std::string> shown;
+    int polls = 0;
+    during_wait = [&] {
+        if (modem->s_register(0) != 1 || !games.empty()) return;
+        ++polls;
+        if (polls == 1) sim::line_to_uart(1, (const uint8_t*)"\r\nNO CARRIER\r\n", 14);
+        if (polls == 20) exchange->incoming_call();
+        std::string row = status(ScreenShot::take(), 10);
+        if (shown.empty() || shown.back() != row) shown.push_back(row);
+    };
+    EXPECT_EQ(1, session_start());
+    EXPECT_EQ(1u, games.size());
+    EXPECT_EQ((std::vector<std::string>{"", "Modem said OK", "Modem said NO CARRIER", "Modem said RING", "Connection successful"}),
+              shown);
+}
+
 TEST_F(SessionTest, MatchOnTheDeadlineTickIsATimeOut) {
     // Each pass of the wait reads the clock once, and each read moves it one
     // tick: the pass that starts at elapsed tick e takes one byte, and the
