@@ -7,7 +7,13 @@
 #include "console/screen.h"
 #include "launcher/app.h"
 #include "launcher/session.h"
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
 #include "platform/host/hayes_modem.h"
+#include "platform/host/tcp_exchange.h"
 #include "platform/host/uart.h"
 #include "platform/pic.h"
 #include "serial/serial.h"
@@ -705,6 +711,48 @@ TEST_F(SessionTest, ModemAnswersEndTheWaitOrNot) {
             during_wait = nullptr;
         }
     }
+}
+
+uint64_t host_clock_us;
+uint64_t host_clock() { return host_clock_us; }
+
+// The terminal run's modem on the loopback network: while the launcher
+// waits for a key with DTR low (on its form, say), a call is turned away at
+// once, and the caller's connection ends without a word or a ring.
+TEST_F(SessionTest, HostModemTurnsACallAwayWhileTheLauncherWaitsForAKey) {
+    sim::TcpExchange tcp;
+    std::string error;
+    ASSERT_TRUE(tcp.listen_on(0, error)) << error;
+    sim::HayesModem line_modem(tcp, 1);
+    sim::attach_line_peer(1, &line_modem);
+    host_clock_us = 1'000'000;
+    sim::use_monotonic_clock(host_clock);
+
+    int caller = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)tcp.listening_port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(caller, (sockaddr*)&a, sizeof a));  // the system takes it before anyone asks
+    bool turned_away = false;
+    int slices = 0;
+    sim::on_key_wait = [&] {
+        // The terminal's key wait: slices of 50 ms with nothing typed.
+        for (; slices < 100 && !turned_away; ++slices) {
+            host_clock_us += 50'000;
+            sim::let_time_pass();
+            pollfd p{caller, POLLIN, 0};
+            char byte;
+            turned_away = poll(&p, 1, 0) > 0 && recv(caller, &byte, 1, 0) <= 0;
+        }
+        sim::key_push_code(KEY_ESC);
+    };
+    EXPECT_EQ(KEY_ESC, kbd_getkey());
+    close(caller);
+    EXPECT_TRUE(turned_away);
+    EXPECT_LE(slices, 2);
+    EXPECT_TRUE(line_modem.results.empty());
+    sim::attach_line_peer(1, nullptr);
 }
 
 // With auto-answer the modem's lines show on the status row while the wait
