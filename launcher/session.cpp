@@ -268,18 +268,28 @@ int16_t modem_answer(const char* line) {
     return -1;
 }
 
-// Take one received byte into the line; at the end of a line that fits,
-// show it on the status row and return the answer it is (or -1).
-int16_t gather_line(uint8_t c) {
+// Whether an answer ends the wait: every one after a dial or a manual
+// answer; with auto-answer only ERROR (the command was refused), for the
+// modem stays ready after a call that failed.
+bool answer_ends_wait(int16_t answer, SessionMode mode) {
+    return answer >= 0 && (mode != MODE_AUTO_ANSWER || answer == ANSWER_ERROR);
+}
+
+// Take one received byte into the line. At the end of a line that fits:
+// the answer it is (or -1); one that does not end the wait shows on the
+// status row.
+int16_t gather_line(uint8_t c, SessionMode mode) {
     if (c == CHAR_CR || c == CHAR_LF) {
         int16_t answer = -1;
         if (line_length > 0 && line_length <= ANSWER_LONGEST) {
             modem_line[line_length] = '\0';
-            str_format(status_text, sizeof status_text, "Modem said %s", modem_line);
-            scr_clear_eol(STATUS_COLUMN, status_row);
-            scr_puts(STATUS_COLUMN, status_row, status_text);
-            scr_gotoxy(STATUS_COLUMN, status_row);
             answer = modem_answer(modem_line);
+            if (!answer_ends_wait(answer, mode)) {
+                str_format(status_text, sizeof status_text, "Modem said %s", modem_line);
+                scr_clear_eol(STATUS_COLUMN, status_row);
+                scr_puts(STATUS_COLUMN, status_row, status_text);
+                scr_gotoxy(STATUS_COLUMN, status_row);
+            }
         }
         line_length = line_blanks = 0;
         return answer;
@@ -296,13 +306,6 @@ int16_t gather_line(uint8_t c) {
     for (; line_blanks > 0; --line_blanks) modem_line[line_length++] = CHAR_BLANK;
     modem_line[line_length++] = (char)c;
     return -1;
-}
-
-// Whether an answer ends the wait: every one after a dial or a manual
-// answer; with auto-answer only ERROR (the command was refused), for the
-// modem stays ready after a call that failed.
-bool answer_ends_wait(int16_t answer, SessionMode mode) {
-    return answer >= 0 && (mode != MODE_AUTO_ANSWER || answer == ANSWER_ERROR);
 }
 
 const char* modem_said(const char* words) {
@@ -345,7 +348,7 @@ int16_t await_connect(SessionMode mode) {
             matched = connect_match_step(response, matched, (uint8_t)c);
             if (matched == response_length) break;
         }
-        answer = gather_line((uint8_t)c);
+        answer = gather_line((uint8_t)c, mode);
         if (answer_ends_wait(answer, mode)) break;
     }
     if (answer_ends_wait(answer, mode)) {

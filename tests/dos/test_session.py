@@ -101,16 +101,18 @@ class SessionTest(unittest.TestCase):
         # DOSBox's modem answers NO CARRIER at once. The ESC comes 74 ticks
         # after the choice: 2 s after the dial command, which follows the
         # choice by the 2 s pause after the initialisation. The box must be
-        # up before it: no key of the script was typed in its wait.
+        # up before it: no key of the script was typed in its wait. (The
+        # host twin's clock is not DOSBox's: its ESC comes later.)
         port = free_loopback_port()
         settings = {"phone_number": f"127.0.0.1:{port}"}
-        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "WAIT 74 ESC\n" + calls.LEAVE
+        keys, host_keys = (calls.WELCOME + calls.START_SESSION + calls.DIAL + f"WAIT {n} ESC\n" + calls.LEAVE
+                           for n in (74, 400))
         dos_folder = self.folder(settings=settings)
         host_folder = self.folder(settings=settings)
         with ThreadPoolExecutor(2) as pool:
             dos_job = pool.submit(lambda: dostest.run_machines(
                 Machine(dos_folder, "VSMODEM.COM", keys=keys, serial=modem(7005), timeout=60))[0])
-            host_job = pool.submit(dostest.run_host, host_twin(), host_folder, keys)
+            host_job = pool.submit(dostest.run_host, host_twin(), host_folder, host_keys)
             dos, host = dos_job.result(), host_job.result()
         self.assertEqual(dos.status, 1, dos.output)
         self.assertEqual(host.status, 1, host.output)
@@ -129,7 +131,7 @@ class SessionTest(unittest.TestCase):
         # COM2 with no serial port there (dosrun disables serial2): the box
         # within half a second of the choice, and the form within half a
         # second of the key that closes it.
-        folder = self.folder(settings={"com_channel": "COM2  port 2F8  IRQ 3"})
+        folder = self.folder(settings={"com_channel": "COM2  port 2F8  IRQ 3", "phone_number": "5551234"})
         keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "WAIT 9 ESC\n" + "WAIT 9 ESC\n"
         run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, timeout=30))[0]
         self.assertEqual(run.status, 1, run.output)
