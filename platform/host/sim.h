@@ -117,6 +117,7 @@ void use_monotonic_clock(uint64_t (*host_clock_us)() = nullptr);
 // on the serial lines act: a modem turns an incoming call away at once
 // while DTR is low). Nothing happens on the simulated clock.
 void let_time_pass();
+bool on_host_clock();  // use_monotonic_clock was called
 
 // ---- Display ------------------------------------------------------------------
 

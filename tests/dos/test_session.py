@@ -3,11 +3,13 @@ between two machines in one loopback-only namespace, a manual answer, and a
 dial to a port where nobody listens (compared with the host twin)."""
 import contextlib
 import os
+import shlex
 import shutil
 import socket
 import json
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 from concurrent.futures import ThreadPoolExecutor
@@ -203,6 +205,36 @@ class EndingsTest(unittest.TestCase):
         self.assertEqual(len(a.captures), len(host.captures), a.output)
         for n, (d, h) in enumerate(zip(a.captures, host.captures)):
             self.assertEqual(d.cells, h.cells, f"capture {n}")
+
+    def test_the_host_twin_on_its_form_turns_a_dosbox_caller_away(self):
+        # The terminal run's TCP modem, as `make run --listen` gives it, with
+        # the launcher on its form (DTR low): the host twin on the host's
+        # clock runs in DOSBox's namespace as the line's other end. The
+        # DOSBox caller's modem answers CONNECT and NO CARRIER at once.
+        port = 7020
+        twin_folder = self.folder()
+        a_folder = self.folder(settings={"phone_number": f"127.0.0.1:{port}"}, plan=calls.plan_text())
+        work = tempfile.mkdtemp(prefix="twin-")
+        self.addCleanup(shutil.rmtree, work, True)
+        key_file, out = os.path.join(work, "keys.txt"), os.path.join(work, "out")
+        os.makedirs(out)
+        with open(key_file, "w") as f:
+            f.write(calls.WELCOME + "WAIT 250 ESC\n")  # about 14 s on the form
+        q = shlex.quote
+        twin = (f"cd {q(twin_folder)} && touch \"$DOSRUN_PEER_READY\" && {q(host_twin())} --keys {q(key_file)} "
+                f"--out {q(out)} --real-time --listen {port} > {q(os.path.join(work, 'twin.txt'))} 2>&1; true")
+        a_keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        a = dostest.run_machines(Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7021), timeout=60,
+                                         peer=twin))[0]
+        self.assertEqual(a.status, 1, a.output)
+        self.assertEqual(a.keys_typed, a.keys_total, a.output)
+        self.assertEqual(len(screen_with(a, "The connection was lost before the game started")), 1, a.output)
+        self.assertFalse(screen_with(a, "Spawning Vector Siege"))
+        self.assertIsNone(calls.game_log(a_folder), "A started no game")
+        with open(os.path.join(work, "twin.txt")) as f:
+            twin_output = f.read()
+        self.assertIn("keys 2 of 2", twin_output)
+        self.assertIn("status 1", twin_output)
 
     def test_a_game_that_leaves_mode_13h_or_mode_1_gives_back_an_80_column_form(self):
         # The session goes on to the game on the modem's own NO CARRIER; the
