@@ -125,6 +125,16 @@ void status_line(const char* text) {
 
 void park_cursor() { scr_gotoxy(0, scr_height()); }
 
+// The row below the status lines, where the wait shows the modem's last
+// line (null: none, the row is blanked). A screen too short to have that
+// row free above the notice rows shows nothing there.
+void modem_line_row(const char* text) {
+    if (status_row > scr_height() - 3) return;
+    scr_clear_eol(STATUS_COLUMN, status_row);
+    if (text) scr_puts(STATUS_COLUMN, status_row, text);
+    scr_gotoxy(STATUS_COLUMN, status_row);
+}
+
 const char* skip_blanks(const char* p) {
     while (*p == CHAR_BLANK) ++p;
     return p;
@@ -268,6 +278,11 @@ int16_t modem_answer(const char* line) {
     return -1;
 }
 
+const char* modem_said(const char* words) {
+    str_format(status_text, sizeof status_text, "Modem said %s", words);
+    return status_text;
+}
+
 // Whether an answer ends the wait: every one after a dial or a manual
 // answer; with auto-answer only ERROR (the command was refused), for the
 // modem stays ready after a call that failed.
@@ -284,12 +299,7 @@ int16_t gather_line(uint8_t c, SessionMode mode) {
         if (line_length > 0 && line_length <= ANSWER_LONGEST) {
             modem_line[line_length] = '\0';
             answer = modem_answer(modem_line);
-            if (!answer_ends_wait(answer, mode)) {
-                str_format(status_text, sizeof status_text, "Modem said %s", modem_line);
-                scr_clear_eol(STATUS_COLUMN, status_row);
-                scr_puts(STATUS_COLUMN, status_row, status_text);
-                scr_gotoxy(STATUS_COLUMN, status_row);
-            }
+            if (!answer_ends_wait(answer, mode)) modem_line_row(modem_said(modem_line));
         }
         line_length = line_blanks = 0;
         return answer;
@@ -306,11 +316,6 @@ int16_t gather_line(uint8_t c, SessionMode mode) {
     for (; line_blanks > 0; --line_blanks) modem_line[line_length++] = CHAR_BLANK;
     modem_line[line_length++] = (char)c;
     return -1;
-}
-
-const char* modem_said(const char* words) {
-    str_format(status_text, sizeof status_text, "Modem said %s", words);
-    return status_text;
 }
 
 // The wait for the modem's connect response, for as long as the time-out
@@ -333,7 +338,7 @@ int16_t await_connect(SessionMode mode) {
     for (;;) {
         if (ticks_since(start) >= (uint32_t)limit) break;
         if (kbd_hit() && kbd_getkey() == KEY_ESC) {
-            scr_clear_eol(STATUS_COLUMN, status_row);
+            modem_line_row(nullptr);
             status_line("Connection aborted by user");
             park_cursor();
             hang_up_open_channel();
@@ -363,7 +368,7 @@ int16_t await_connect(SessionMode mode) {
         fail_with_break(MSG_TIMEOUT, modem_heard ? nullptr : DETAIL_SILENT);
         return 0;
     }
-    scr_clear_eol(STATUS_COLUMN, status_row);  // the modem's last line gives way to the result
+    modem_line_row(nullptr);  // the modem's last line gives way to the result
     return 1;
 }
 

@@ -841,7 +841,16 @@ TEST_F(SessionTest, StatusLinesStayOnANarrowShortScreen) {
     set(SETTING_PHONE_NUMBER, "0049 30 1234 5678 90 [A very long name]");
     keys(CHOOSE_DIAL);
     keys({KEY_ENTER});
+    // A line of the modem in the wait has no row of its own here.
+    bool sent = false;
+    during_wait = [&] {
+        if (!sent && sim::row_text(7).find("Waiting") != std::string::npos) {
+            sim::line_to_uart(1, (const uint8_t*)"\r\nRING\r\n", 8);
+            sent = true;
+        }
+    };
     EXPECT_EQ(1, session_start());
+    EXPECT_TRUE(sent);
     ASSERT_EQ(1u, games.size());
     const ScreenShot& spawning = games[0].screen;
     // The status area (rows 2-7) scrolled; the first notice row kept its
