@@ -149,19 +149,17 @@ const char* skip_word(const char* p) {
 // off) is a bare dial prefix, ATD, ATDT or ATDP in either case, once its
 // blanks are left out: a modem would go off-hook and dial nothing.
 bool nothing_to_dial(const char* dial) {
-    static const char* const BARE_DIALS[] = {"ATD", "ATDT", "ATDP"};
-    char kept[sizeof "ATDT"];
+    static const char BARE_DIAL[] = "ATDT";  // the T (or P) may be missing
     uint16_t length = 0;
     for (; *dial; ++dial) {
         if (*dial == CHAR_BLANK) continue;
-        if (length == sizeof kept - 1) return false;  // longer than any bare prefix
         uint8_t c = (uint8_t)*dial;
-        kept[length++] = (char)(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+        if (c >= 'a' && c <= 'z') c = (uint8_t)(c - ('a' - 'A'));
+        if (length == sizeof BARE_DIAL - 1) return false;  // longer than any bare prefix
+        if (c != BARE_DIAL[length] && !(length == 3 && c == 'P')) return false;
+        ++length;
     }
-    kept[length] = '\0';
-    for (const char* bare : BARE_DIALS)
-        if (strcmp(kept, bare) == 0) return true;
-    return false;
+    return length >= 3;
 }
 
 // Break, then DTR, RTS and OUT2 dropped: the modem hangs up.
@@ -283,23 +281,19 @@ const char* modem_said(const char* words) {
     return status_text;
 }
 
-// Whether an answer ends the wait: every one after a dial or a manual
-// answer; with auto-answer only ERROR (the command was refused), for the
-// modem stays ready after a call that failed.
-bool answer_ends_wait(int16_t answer, SessionMode mode) {
-    return answer >= 0 && (mode != MODE_AUTO_ANSWER || answer == ANSWER_ERROR);
-}
-
 // Take one received byte into the line. At the end of a line that fits:
-// the answer it is (or -1); one that does not end the wait shows on the
-// status row.
+// the answer it is when that ends the wait, else the line shows on the
+// status row. Every answer ends it after a dial or a manual answer; with
+// auto-answer only ERROR (the command was refused), for the modem stays
+// ready after a call that failed. -1 when the wait goes on.
 int16_t gather_line(uint8_t c, SessionMode mode) {
     if (c == CHAR_CR || c == CHAR_LF) {
         int16_t answer = -1;
         if (line_length > 0 && line_length <= ANSWER_LONGEST) {
             modem_line[line_length] = '\0';
             answer = modem_answer(modem_line);
-            if (!answer_ends_wait(answer, mode)) modem_line_row(modem_said(modem_line));
+            if (mode == MODE_AUTO_ANSWER && answer != ANSWER_ERROR) answer = -1;
+            if (answer < 0) modem_line_row(modem_said(modem_line));
         }
         line_length = line_blanks = 0;
         return answer;
@@ -354,9 +348,9 @@ int16_t await_connect(SessionMode mode) {
             if (matched == response_length) break;
         }
         answer = gather_line((uint8_t)c, mode);
-        if (answer_ends_wait(answer, mode)) break;
+        if (answer >= 0) break;
     }
-    if (answer_ends_wait(answer, mode)) {
+    if (answer >= 0) {
         const char* meaning = MODEM_ANSWERS[answer].meaning;
         if (answer == ANSWER_NO_CARRIER && mode == MODE_MANUAL_ANSWER) meaning = DETAIL_NO_CALL;
         park_cursor();

@@ -252,6 +252,37 @@ TEST_F(SessionTest, FailureRows) {
     }
 }
 
+// Only a bare dial prefix counts as nothing to dial: a dial command that
+// carries the number, or is more than a prefix, goes to the modem as before.
+TEST_F(SessionTest, DialCommandsThatCarryTheNumberAreSent) {
+    struct Case {
+        const char* dial;
+        const char* number;
+        const char* sent;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"ATDT5551234", "", "ATDT5551234", "Modem said NO ANSWER:  the other side did not answer; try again later"},
+        {"ATDTgames.example.net", ":5000", "ATDTgames.example.net:5000",
+         "Modem said NO ANSWER:  the other side did not answer; try again later"},
+        {"ATX3DT", "", "ATX3DT", "Modem said ERROR:  the command was refused; check the command and number"},
+        {"ATDTP", "", "ATDTP", "Modem said NO ANSWER:  the other side did not answer; try again later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dial);
+        restart();
+        set(SETTING_MODEM_DIAL, c.dial);
+        set(SETTING_PHONE_NUMBER, c.number);
+        exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER});
+        EXPECT_EQ(0, session_start());
+        ASSERT_EQ(2u, modem->commands.size());
+        EXPECT_EQ(c.sent, modem->commands[1]);
+        EXPECT_EQ(c.box, error_message(wait_screen(-1)));
+    }
+}
+
 TEST_F(SessionTest, EscWhileWaitingAbortsWithAStatusLine) {
     keys(CHOOSE_DIAL);
     exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
