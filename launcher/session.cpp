@@ -54,6 +54,13 @@ const char MSG_COMMAND[] = "Failed sending command to modem";
 const char MSG_TIMEOUT[] = "Timed out waiting for modem to connect";
 const char MSG_SPAWN[] = "Failed spawning Vector Siege";
 const char MSG_LOST[] = "The connection was lost before the game started";
+const char MSG_NO_NUMBER[] = "No number to dial";
+
+// Details of the error box.
+const char DETAIL_NO_NUMBER[] = "Enter on Telephone Number opens the directory";
+const char DETAIL_SILENT[] = "the modem never answered";
+const char DETAIL_NO_PORT_FORMAT[] = "no serial port at %03Xh";
+const char DETAIL_NO_CALL[] = "no call to answer, or the caller hung up";
 
 // What each kind of session sends after the initialisation (a dial: the
 // prefix, the number follows), and the status line that shows it.
@@ -68,12 +75,37 @@ const ModeCommand MODE_COMMANDS[] = {
 };
 static_assert(sizeof MODE_COMMANDS / sizeof MODE_COMMANDS[0] == SESSION_LEAVE, "a command for each kind of session");
 
+// The modem's final result codes, in their verbal form, that end a call
+// attempt, each with what it means to the player. Numeric codes are not
+// read: a connect response may itself be a number.
+struct ModemAnswer {
+    const char* words;
+    const char* meaning;
+};
+enum : uint8_t { ANSWER_NO_CARRIER, ANSWER_ERROR = 5, MODEM_ANSWER_COUNT };
+const ModemAnswer MODEM_ANSWERS[] = {
+    {"NO CARRIER", "nobody answered; in DOSBox nobody listens there"},  // ANSWER_NO_CARRIER
+    {"BUSY", "the other line is in use; try again later"},
+    {"NO DIALTONE", "no phone line on the modem; check the cable"},
+    {"NO DIAL TONE", "no phone line on the modem; check the cable"},
+    {"NO ANSWER", "the other side did not answer; try again later"},
+    {"ERROR", "the command was refused; check the command and number"},  // ANSWER_ERROR
+};
+static_assert(sizeof MODEM_ANSWERS / sizeof MODEM_ANSWERS[0] == MODEM_ANSWER_COUNT, "the answers as counted");
+
+// The modem's lines as the wait gathers them: a line longer than the
+// longest answer is none of them.
+enum : uint16_t { ANSWER_LONGEST = 12, LINE_UNUSABLE = ANSWER_LONGEST + 1 };
+static_assert(sizeof "NO DIAL TONE" - 1 == ANSWER_LONGEST, "the longest answer");
+enum : uint8_t { CHAR_LF = '\n' };
+
 // What the modem says when the call has ended.
-const char NO_CARRIER_TEXT[] = "NO CARRIER";
+const char* const NO_CARRIER_TEXT = MODEM_ANSWERS[ANSWER_NO_CARRIER].words;
 
 char command[TEXT_BUFFER];
 char status_text[TEXT_BUFFER];
 int16_t status_row;
+bool modem_heard;  // a byte came from the modem since the initialisation command
 
 // Status lines fill rows FIRST_STATUS_ROW downwards. The console cuts a line
 // at the right edge of its row; on a screen too short for the rows of a full
@@ -93,6 +125,16 @@ void status_line(const char* text) {
 
 void park_cursor() { scr_gotoxy(0, scr_height()); }
 
+// The row below the status lines, where the wait shows the modem's last
+// line (null: none, the row is blanked). A screen too short to have that
+// row free above the notice rows shows nothing there.
+void modem_line_row(const char* text) {
+    if (status_row > scr_height() - 3) return;
+    scr_clear_eol(STATUS_COLUMN, status_row);
+    if (text) scr_puts(STATUS_COLUMN, status_row, text);
+    scr_gotoxy(STATUS_COLUMN, status_row);
+}
+
 const char* skip_blanks(const char* p) {
     while (*p == CHAR_BLANK) ++p;
     return p;
@@ -103,14 +145,31 @@ const char* skip_word(const char* p) {
     return p;
 }
 
+// Whether a dial command (the number joined to it, its bracketed name cut
+// off) is a bare dial prefix, ATD, ATDT or ATDP in either case, once its
+// blanks are left out: a modem would go off-hook and dial nothing.
+bool nothing_to_dial(const char* dial) {
+    static const char BARE_DIAL[] = "ATDT";  // the T (or P) may be missing
+    uint16_t length = 0;
+    for (; *dial; ++dial) {
+        if (*dial == CHAR_BLANK) continue;
+        uint8_t c = (uint8_t)*dial;
+        if (c >= 'a' && c <= 'z') c = (uint8_t)(c - ('a' - 'A'));
+        if (length == sizeof BARE_DIAL - 1) return false;  // longer than any bare prefix
+        if (c != BARE_DIAL[length] && !(length == 3 && c == 'P')) return false;
+        ++length;
+    }
+    return length >= 3;
+}
+
 // Break, then DTR, RTS and OUT2 dropped: the modem hangs up.
 void hang_up_open_channel() {
     com_break();
     com_close(0);
 }
 
-void fail_with_break(const char* message) {
-    error_box(message, nullptr);
+void fail_with_break(const char* message, const char* detail = nullptr) {
+    error_box(message, detail);
     hang_up_open_channel();
 }
 
@@ -120,7 +179,14 @@ void fail_with_break(const char* message) {
 int16_t open_channel(const ChannelText& ch, int32_t speed) {
     com_set_port(ch.channel, ch.base, ch.irq);
     if (!com_open(ch.channel)) {
-        error_box(MSG_CHANNEL, nullptr);
+        // A channel 1..4 that does not open has no UART at its base.
+        const char* detail = nullptr;
+        if (ch.channel >= 1 && ch.channel <= COM_CHANNELS) {
+            str_format(status_text, sizeof status_text, DETAIL_NO_PORT_FORMAT,
+                       (unsigned)(uint16_t)com_base[ch.channel - 1]);
+            detail = status_text;
+        }
+        error_box(MSG_CHANNEL, detail);
         return 0;
     }
     if (!com_set_line(speed, DATA_BITS, STOP_BITS, PARITY_NONE)) {
@@ -190,15 +256,66 @@ int16_t connection_holds(int16_t seconds) {
         int16_t c = com_getc();
         if (c < 0) continue;
         matched = connect_match_step(NO_CARRIER_TEXT, matched, (uint8_t)c);
-        if (matched == sizeof NO_CARRIER_TEXT - 1) return 0;
+        if (!NO_CARRIER_TEXT[matched]) return 0;
     }
     return 1;
 }
 
+// The modem's lines, gathered while the wait looks for the connect
+// response: CR or LF ends a line, blanks around it are left out. The line
+// the wait begins in is unusable: its start may have gone with the bytes
+// com_puts threw away.
+char modem_line[ANSWER_LONGEST + 1];
+uint16_t line_length;
+uint16_t line_blanks;  // blanks after the last byte kept, kept only if more follows
+
+// The answer a line is, or -1.
+int16_t modem_answer(const char* line) {
+    for (int16_t i = 0; i < MODEM_ANSWER_COUNT; ++i)
+        if (strcmp(line, MODEM_ANSWERS[i].words) == 0) return i;
+    return -1;
+}
+
+const char* modem_said(const char* words) {
+    str_format(status_text, sizeof status_text, "Modem said %s", words);
+    return status_text;
+}
+
+// Take one received byte into the line. At the end of a line that fits:
+// the answer it is when that ends the wait, else the line shows on the
+// status row. Every answer ends it after a dial or a manual answer; with
+// auto-answer only ERROR (the command was refused), for the modem stays
+// ready after a call that failed. -1 when the wait goes on.
+int16_t gather_line(uint8_t c, SessionMode mode) {
+    if (c == CHAR_CR || c == CHAR_LF) {
+        int16_t answer = -1;
+        if (line_length > 0 && line_length <= ANSWER_LONGEST) {
+            modem_line[line_length] = '\0';
+            answer = modem_answer(modem_line);
+            if (mode == MODE_AUTO_ANSWER && answer != ANSWER_ERROR) answer = -1;
+            if (answer < 0) modem_line_row(modem_said(modem_line));
+        }
+        line_length = line_blanks = 0;
+        return answer;
+    }
+    if (line_length > ANSWER_LONGEST) return -1;
+    if (c == CHAR_BLANK) {
+        if (line_length > 0) ++line_blanks;
+        return -1;
+    }
+    if (line_length + line_blanks >= ANSWER_LONGEST) {
+        line_length = LINE_UNUSABLE;
+        return -1;
+    }
+    for (; line_blanks > 0; --line_blanks) modem_line[line_length++] = CHAR_BLANK;
+    modem_line[line_length++] = (char)c;
+    return -1;
+}
+
 // The wait for the modem's connect response, for as long as the time-out
-// setting allows. 1: it came in time; 0: ESC or the time-out ended the wait,
-// which is reported and the line let go.
-int16_t await_connect() {
+// setting allows. 1: it came in time; 0: ESC, the time-out or one of the
+// modem's final answers ended the wait, which is reported and the line let go.
+int16_t await_connect(SessionMode mode) {
     status_line("Press ESC to abort connection");
     status_line("Waiting for modem to connect...");
     scr_gotoxy(STATUS_COLUMN, status_row);
@@ -209,9 +326,13 @@ int16_t await_connect() {
     const char* response = setting_value(SETTING_MODEM_CONNECT);
     uint16_t response_length = (uint16_t)strlen(response);
     uint16_t matched = 0;
+    int16_t answer = -1;
+    line_length = LINE_UNUSABLE;
+    line_blanks = 0;
     for (;;) {
         if (ticks_since(start) >= (uint32_t)limit) break;
         if (kbd_hit() && kbd_getkey() == KEY_ESC) {
+            modem_line_row(nullptr);
             status_line("Connection aborted by user");
             park_cursor();
             hang_up_open_channel();
@@ -220,15 +341,28 @@ int16_t await_connect() {
         }
         if (com_rx_empty()) continue;
         int16_t c = com_getc();
-        if (response_length == 0 || c < 0) continue;  // an empty response never matches
-        matched = connect_match_step(response, matched, (uint8_t)c);
-        if (matched == response_length) break;
+        if (c < 0) continue;
+        modem_heard = true;
+        if (response_length != 0) {  // an empty response never matches
+            matched = connect_match_step(response, matched, (uint8_t)c);
+            if (matched == response_length) break;
+        }
+        answer = gather_line((uint8_t)c, mode);
+        if (answer >= 0) break;
+    }
+    if (answer >= 0) {
+        const char* meaning = MODEM_ANSWERS[answer].meaning;
+        if (answer == ANSWER_NO_CARRIER && mode == MODE_MANUAL_ANSWER) meaning = DETAIL_NO_CALL;
+        park_cursor();
+        fail_with_break(modem_said(MODEM_ANSWERS[answer].words), meaning);
+        return 0;
     }
     // The clock decides, not the way out of the loop.
     if (ticks_since(start) >= (uint32_t)limit) {
-        fail_with_break(MSG_TIMEOUT);
+        fail_with_break(MSG_TIMEOUT, modem_heard ? nullptr : DETAIL_SILENT);
         return 0;
     }
+    modem_line_row(nullptr);  // the modem's last line gives way to the result
     return 1;
 }
 
@@ -337,11 +471,19 @@ uint16_t connect_match_step(const char* response, uint16_t matched, uint8_t c) {
     return 0;
 }
 
+namespace {
+
+void discard_received() {
+    for (; !com_rx_empty(); com_getc()) modem_heard = true;
+}
+
+}  // namespace
+
 int16_t com_puts(const char* text) {
     for (; *text; ++text) {
-        while (!com_rx_empty()) com_getc();
+        discard_received();
         if (!com_putc((uint8_t)*text)) return 0;
-        while (!com_rx_empty()) com_getc();
+        discard_received();
     }
     return 1;
 }
@@ -374,12 +516,21 @@ int16_t session_start() {
                (int)ch.channel, (long)speed, (unsigned)(uint16_t)ch.base, (int)ch.irq);
     status_line(status_text);
 
+    if (mode == MODE_DIAL) {
+        build_dial_command(command, TEXT_BUFFER - 1, setting_value(SETTING_MODEM_DIAL),
+                           setting_value(SETTING_PHONE_NUMBER));
+        if (nothing_to_dial(command)) {
+            error_box(MSG_NO_NUMBER, DETAIL_NO_NUMBER);
+            return 0;
+        }
+    }
     if (!open_channel(ch, speed)) return 0;
 
     const char* init = setting_value(SETTING_MODEM_INIT);
     str_format(status_text, sizeof status_text, "Sending modem initialization command \"%s\"", init);
     park_cursor();
     status_line(status_text);
+    modem_heard = false;
     if (!com_puts(init) || !com_puts("\r")) {
         fail_with_break(MSG_INIT);
         return 0;
@@ -387,10 +538,7 @@ int16_t session_start() {
     wait_seconds(AFTER_INIT_SECONDS);
 
     const ModeCommand& sent = MODE_COMMANDS[mode];
-    if (mode == MODE_DIAL)
-        build_dial_command(command, TEXT_BUFFER - 1, setting_value(sent.setting), setting_value(SETTING_PHONE_NUMBER));
-    else
-        copy_text(command, setting_value(sent.setting), TEXT_BUFFER - 2);
+    if (mode != MODE_DIAL) copy_text(command, setting_value(sent.setting), TEXT_BUFFER - 2);
     str_format(status_text, sizeof status_text, sent.status_format, command);
     status_line(status_text);
     park_cursor();
@@ -403,6 +551,6 @@ int16_t session_start() {
     }
     wait_seconds(AFTER_COMMAND_SECONDS);
 
-    if (!await_connect()) return 0;
+    if (!await_connect(mode)) return 0;
     return hand_off(ch, speed);
 }

@@ -45,6 +45,21 @@ void lcr_update(uint8_t keep, uint8_t set) {
     cpu_sti();
 }
 
+// Whether a UART answers at `base`: offset 1 (IER, or the divisor's high
+// byte while DLAB is set) holds what is written to it on the 8250, the 16450
+// and the 16550 alike, where an empty bus reads FFh. The register is written
+// with 0, which enables no interrupt, read back and given its value again.
+bool uart_present(uint16_t base) {
+    uint16_t reg = (uint16_t)(base + UART_IER);
+    cpu_cli();
+    uint8_t kept = port_in8(reg);
+    port_out8(reg, 0);
+    uint8_t read = port_in8(reg);
+    port_out8(reg, kept);
+    cpu_sti();
+    return read == 0;
+}
+
 }  // namespace
 
 // The BIOS count returns to 0 at midnight (and whenever someone sets the
@@ -69,6 +84,7 @@ void com_set_port(int16_t channel, int16_t base, int16_t irq) {
 
 int16_t com_open(int16_t channel) {
     if (channel < 1 || channel > COM_CHANNELS) return 0;
+    if (!uart_present((uint16_t)com_base[channel - 1])) return 0;  // nothing hooked, nothing changed
     // A second open would save com_isr itself as the vector to restore.
     if (com_hooked) com_close(1);
     active_channel = channel;

@@ -112,7 +112,9 @@ inline uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
 void com_set_port(int16_t channel, int16_t base, int16_t irq);
 
 // Hook channel's IRQ to com_isr (com_isr_irq7 on IRQ 7) and raise DTR, RTS
-// and OUT2. 1 on success, 0 when the channel is not 1..4. A channel already
+// and OUT2. 1 on success, 0 when the channel is not 1..4 or no UART answers
+// at its base (a port that is not there: nothing is hooked or changed, and
+// the probe gives back what it wrote). A channel already
 // open is closed first, keeping its line (com_close(1)), so that the vector
 // restored at the end is the one found before the first open. Each session
 // starts with both rings empty and the transmitter idle (com_flush): bytes

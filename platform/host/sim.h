@@ -111,6 +111,13 @@ extern uint32_t us_per_tick_read;
 // terminal run). A test may give a clock of its own, in microseconds, to
 // move the host's time in steps of its choosing.
 void use_monotonic_clock(uint64_t (*host_clock_us)() = nullptr);
+// For a front end whose key wait blocks: called now and then while the
+// program waits for a key, so that the machine's time goes on meanwhile
+// (with the monotonic clock the timeline catches up with it, and the devices
+// on the serial lines act: a modem turns an incoming call away at once
+// while DTR is low). Nothing happens on the simulated clock.
+void let_time_pass();
+bool on_host_clock();  // use_monotonic_clock was called
 
 // ---- Display ------------------------------------------------------------------
 

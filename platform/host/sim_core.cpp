@@ -159,6 +159,12 @@ void use_monotonic_clock(uint64_t (*host_clock_us)()) {
     timeline_follow_host_clock(host_clock_us);
 }
 
+bool on_host_clock() { return monotonic_clock; }
+
+void let_time_pass() {
+    if (monotonic_clock) timeline_catch_up();
+}
+
 void clock_before_read() {
     if (monotonic_clock) {
         timeline_catch_up();

@@ -51,6 +51,13 @@ bool TcpExchange::listen_on(int port, std::string& error) {
     return true;
 }
 
+int TcpExchange::listening_port() const {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (listener_ < 0 || getsockname(listener_, (sockaddr*)&a, &length) != 0) return -1;
+    return ntohs(a.sin_port);
+}
+
 int TcpExchange::loopback_port(const std::string& number) {
     std::string n;
     for (char c : number)

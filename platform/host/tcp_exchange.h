@@ -18,8 +18,10 @@ public:
     TcpExchange(const TcpExchange&) = delete;
     TcpExchange& operator=(const TcpExchange&) = delete;
 
-    // Take calls on 127.0.0.1:port; false with a message in `error`.
+    // Take calls on 127.0.0.1:port (0: a free port of the system's choice);
+    // false with a message in `error`.
     bool listen_on(int port, std::string& error);
+    int listening_port() const;  // -1 when not listening
 
     void dial(const std::string& number, uint64_t now_us) override;
     void answer(uint64_t now_us) override;

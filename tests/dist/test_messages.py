@@ -21,6 +21,10 @@ SOURCES = [p for folder in ("launcher", "settings", "widgets", "console", "seria
 README = os.path.join(ROOT, "docs", "dist", "README.TXT")
 HELP_SOURCE = os.path.join(ROOT, "docs", "help", "vsmodem.txt")
 BOXES = {"error_box", "help_error_box"}
+SESSION = os.path.join(ROOT, "launcher", "session.cpp")
+# The session's table of the modem's answers: {"WORDS", "meaning"} rows.
+ANSWERS = re.compile(r'\bMODEM_ANSWERS\[\]\s*=\s*\{(.*?)\};', re.S)
+ANSWER_ROW = re.compile(r'\{\s*"([^"]+)",\s*"(?:\\.|[^"\\])*"\s*\}')
 
 TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|.', re.S)
 LITERAL = re.compile(r'"((?:\\.|[^"\\])*)"')
@@ -171,6 +175,12 @@ def launcher_messages(sources=None):
     return messages, unknown
 
 
+def modem_answers():
+    """The words of the modem's answers the session reads, from its table."""
+    table = ANSWERS.search(Source(SESSION).text)
+    return ANSWER_ROW.findall(table.group(1)) if table else []
+
+
 def heading(message):
     """A pattern for the message as a heading line: a number formatted into
     it stands as a word (N), and a detail may follow after a colon."""
@@ -198,6 +208,7 @@ class MessagesTest(unittest.TestCase):
         self.assertEqual(unknown, [], "error boxes whose message is not a text of the sources")
         # The reading of the sources finds what it must: the session's, the
         # game's and the help viewer's messages.
+        self.assertEqual(modem_answers(), ["NO CARRIER", "BUSY", "NO DIALTONE", "NO DIAL TONE", "NO ANSWER", "ERROR"])
         for known in ("Failed initializing communication channel", "Vector Siege ended with exit code %d",
                       "Vector Siege stayed resident", "Failed opening file", "Out of memory"):
             self.assertIn(known, messages)
@@ -218,6 +229,10 @@ class MessagesTest(unittest.TestCase):
 
     def test_every_message_is_explained_in_the_readme_and_the_help(self):
         messages, _ = launcher_messages()
+        # "Modem said %s" stands for each answer of the modem the session reads.
+        self.assertIn("Modem said %s", messages)
+        for words in modem_answers():
+            messages[f"Modem said {words}"] = "launcher/session.cpp: MODEM_ANSWERS"
         with open(README, "rb") as f:
             readme = f.read().decode("cp437").split("\r\n")
         with open(HELP_SOURCE, encoding="latin-1") as f:

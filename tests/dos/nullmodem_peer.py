@@ -4,17 +4,19 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
-    nullmodem_peer.py modem RESULT [--port P]        a scripted Hayes modem
+    nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT]
+                                                     a scripted Hayes modem
 
 Echo and flood start sending when the program has sent "G".
 
 As a modem it takes every line the program ends with CR as a command and
-answers "OK" (framed CR LF ... CR LF, as modems do), or "CONNECT 9600" to a
-dial command (ATD...), after which it answers nothing; it echoes nothing. When the connection ends (DOSBox
-exits) or MODEM_SECONDS have passed, it writes a JSON result to RESULT: every
-data byte the program sent, the commands, each status byte with the seconds
-from the first CONNECT to it (null before), and the seconds from the CONNECT
-to the end of the connection (null without a CONNECT).
+answers "OK" (framed CR LF ... CR LF, as modems do), or the dial answer
+(--dial-answer, "CONNECT 9600" by default) to a dial command (ATD...); after
+a CONNECT it answers nothing; it echoes nothing. When the connection ends
+(DOSBox exits) or MODEM_SECONDS have passed, it writes a JSON result to
+RESULT: every data byte the program sent, the commands, each status byte with
+the seconds from the first dial answer to it (null before), and the seconds
+from that answer to the end of the connection (null without a dial).
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -161,7 +163,7 @@ def modem(opts):
     conn = listen(opts.port)
     decoder = Decoder()
     commands, line, status = [], bytearray(), []
-    connected_at = None
+    connected_at = answered_at = None
     conn.settimeout(1)
     deadline = time.monotonic() + MODEM_SECONDS
     taken = 0
@@ -177,7 +179,7 @@ def modem(opts):
         seen = len(decoder.status)
         decoder.feed(chunk)
         now = time.monotonic()
-        status += [(b, None if connected_at is None else now - connected_at) for b in decoder.status[seen:]]
+        status += [(b, None if answered_at is None else now - answered_at) for b in decoder.status[seen:]]
         for b in decoder.data[taken:]:
             if b != 0x0D:
                 line.append(b)
@@ -189,13 +191,15 @@ def modem(opts):
                 continue  # on line: data for the far side, not commands
             dial = command.upper().startswith("ATD")
             try:
-                conn.sendall(escape(f"\r\n{'CONNECT 9600' if dial else 'OK'}\r\n".encode()))
+                conn.sendall(escape(f"\r\n{opts.dial_answer if dial else 'OK'}\r\n".encode()))
             except OSError:
                 pass
-            if dial and connected_at is None:
-                connected_at = time.monotonic()
+            if dial and answered_at is None:
+                answered_at = time.monotonic()
+            if dial and opts.dial_answer.startswith("CONNECT"):
+                connected_at = answered_at
         taken = len(decoder.data)
-    ended = None if connected_at is None else time.monotonic() - connected_at
+    ended = None if answered_at is None else time.monotonic() - answered_at
     result = {"data": bytes(decoder.data).decode("latin-1"), "commands": commands, "status": status,
               "ended": ended}
     with open(opts.result, "w") as f:
@@ -208,6 +212,7 @@ def main():
     parser.add_argument("mode", choices=["echo", "flood", "modem"])
     parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
     parser.add_argument("--port", type=int, default=5000)
+    parser.add_argument("--dial-answer", default="CONNECT 9600", help="modem: the answer to a dial command")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]

@@ -20,7 +20,7 @@ TO_CHANNEL_ROW = "DOWN " * 6
 
 
 def failed_then_com1(pick_com1):
-    """Keys: a session that times out, its error box, COM1 picked from the
+    """Keys: a session that fails, its error box, COM1 picked from the
     channel list (`pick_com1`: the keys in the list), a session that reaches
     the game, the key after the game, and leave."""
     return (calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n"
@@ -50,23 +50,21 @@ class RecoveryTest(unittest.TestCase):
                           peer=f"{sys.executable} {PEER} modem {result} --port {port}")
         return machine, folder, result
 
-    def assert_reached_the_game(self, run, folder):
+    def assert_reached_the_game(self, run, folder, first_box="Timed out waiting for modem to connect"):
         log = calls.game_log(folder)
         self.assertIsNotNone(log, run.output)
         self.assertEqual(log["tail"], " PORTX 3F8,4 NOCTS DUEL")
         self.assertEqual(run.status, 1, run.output)
         self.assertEqual(run.keys_typed, run.keys_total, run.output)
-        boxes = [c for c in run.captures if any("Timed out waiting for modem to connect" in c.row_text(r)
-                                                for r in range(c.rows))]
-        self.assertEqual(len(boxes), 1, "the first session timed out, the second did not")
+        boxes = [c for c in run.captures if any(first_box in c.row_text(r) for r in range(c.rows))]
+        self.assertEqual(len(boxes), 1, "the first session failed, the second did not")
         return log
 
     def test_after_a_channel_with_no_uart_the_modem_gets_exactly_its_commands(self):
-        # COM2 has no UART in this machine: its session queues the commands
-        # for a transmitter that never takes them, and times out.
+        # COM2 has no UART in this machine: its session ends at once.
         machine, folder, result = self.session("COM2  port 2F8  IRQ 3", failed_then_com1("UP ENTER"), 5010)
         run = dostest.run_machines(machine)[0]
-        self.assert_reached_the_game(run, folder)
+        self.assert_reached_the_game(run, folder, "Failed initializing communication channel:  no serial port at 2F8h")
         self.assertEqual(run.peer_status, 0, run.output)
         with open(result) as f:
             modem = json.load(f)
@@ -75,7 +73,7 @@ class RecoveryTest(unittest.TestCase):
 
     def test_a_session_after_one_on_irq_2_reaches_the_game_with_the_mask_dos_gives(self):
         # A hand-edited IRQ 2, the AT's cascade: the session hooks vector 0Ah
-        # while the UART interrupts on IRQ 4, and times out. The stand-in
+        # while the UART interrupts on IRQ 4, hears nothing and times out. The stand-in
         # game, run on its own from the prompt of an identical machine, shows
         # the mask DOS gives a program. (DOSBox 0.74 clears bit 2 of the mask
         # whenever a program is started, so here the game would find it clear

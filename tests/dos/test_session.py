@@ -3,11 +3,13 @@ between two machines in one loopback-only namespace, a manual answer, and a
 dial to a port where nobody listens (compared with the host twin)."""
 import contextlib
 import os
+import shlex
 import shutil
 import socket
 import json
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 from concurrent.futures import ThreadPoolExecutor
@@ -97,16 +99,22 @@ class SessionTest(unittest.TestCase):
             self.assertEqual(run.status, 1, f"{name}: {run.output}")
             self.assertEqual(run.keys_typed, run.keys_total, f"{name}: {run.output}")
 
-    def test_dial_to_a_port_nobody_listens_on_times_out_like_the_host_twin(self):
+    def test_dial_to_a_port_nobody_listens_on_ends_at_no_carrier_like_the_host_twin(self):
+        # DOSBox's modem answers NO CARRIER at once. The ESC comes 74 ticks
+        # after the choice: 2 s after the dial command, which follows the
+        # choice by the 2 s pause after the initialisation. The box must be
+        # up before it: no key of the script was typed in its wait. (The
+        # host twin's clock is not DOSBox's: its ESC comes later.)
         port = free_loopback_port()
-        settings = {"phone_number": f"127.0.0.1:{port}", "modem_timeout": "5"}
-        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        settings = {"phone_number": f"127.0.0.1:{port}"}
+        keys, host_keys = (calls.WELCOME + calls.START_SESSION + calls.DIAL + f"WAIT {n} ESC\n" + calls.LEAVE
+                           for n in (74, 400))
         dos_folder = self.folder(settings=settings)
         host_folder = self.folder(settings=settings)
         with ThreadPoolExecutor(2) as pool:
             dos_job = pool.submit(lambda: dostest.run_machines(
                 Machine(dos_folder, "VSMODEM.COM", keys=keys, serial=modem(7005), timeout=60))[0])
-            host_job = pool.submit(dostest.run_host, host_twin(), host_folder, keys)
+            host_job = pool.submit(dostest.run_host, host_twin(), host_folder, host_keys)
             dos, host = dos_job.result(), host_job.result()
         self.assertEqual(dos.status, 1, dos.output)
         self.assertEqual(host.status, 1, host.output)
@@ -115,10 +123,49 @@ class SessionTest(unittest.TestCase):
         for n, (d, h) in enumerate(zip(dos.captures, host.captures)):
             self.assertEqual(d.cells, h.cells, f"capture {n}")
         box = dos.captures[3]
-        self.assertIn("Timed out waiting for modem to connect", box.row_text(12))
+        self.assertIn("Modem said NO CARRIER:  nobody answered; in DOSBox nobody listens there", box.row_text(12))
+        self.assertEqual(box.keys_typed, 3, "the box came before the ESC")
         self.assertIn(f'Sending modem dial command "ATDT127.0.0.1:{port}"', box.row_text(7))
         self.assertIn("Session Options", dos.captures[2].row_text(9))
         self.assertIsNone(calls.game_log(dos_folder))
+
+    def test_a_channel_with_no_serial_port_is_told_before_anything_is_sent(self):
+        # COM2 with no serial port there (dosrun disables serial2): the box
+        # within half a second of the choice, and the form within half a
+        # second of the key that closes it.
+        folder = self.folder(settings={"com_channel": "COM2  port 2F8  IRQ 3", "phone_number": "5551234"})
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "WAIT 9 ESC\n" + "WAIT 9 ESC\n"
+        run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, timeout=30))[0]
+        self.assertEqual(run.status, 1, run.output)
+        self.assertEqual(run.keys_typed, run.keys_total, run.output)
+        self.assertEqual(len(run.captures), 5, run.output)  # welcome, form, list, error box, form
+        box, form = run.captures[3], run.captures[4]
+        self.assertIn("Failed initializing communication channel:  no serial port at 2F8h", box.row_text(12))
+        self.assertIn("COM2 speed=9600 port=2F8 IRQ=3", box.row_text(5))
+        self.assertNotIn("Sending", box.row_text(6))
+        self.assertEqual((box.keys_typed, form.keys_typed), (3, 4), "each screen came before the next key")
+        self.assertIn("** START A VECTOR SIEGE MODEM SESSION **", form.row_text(19))
+
+    def test_a_busy_line_ends_the_wait_and_the_modem_is_hung_up(self):
+        # A scripted modem on the null-modem wire answers the dial with BUSY.
+        folder = self.folder(settings={"phone_number": "5551234"})
+        result = os.path.join(folder, "peer.json")
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, timeout=60,
+                                           serial="nullmodem server:127.0.0.1 port:5000",
+                                           peer=f"{sys.executable} {PEER} modem {result} --dial-answer BUSY"))[0]
+        self.assertEqual(run.status, 1, run.output)
+        self.assertEqual(run.keys_typed, run.keys_total, run.output)
+        self.assertEqual(len(run.captures), 5, run.output)  # welcome, form, list, error box, form
+        self.assertIn("Modem said BUSY:  the other line is in use; try again later", run.captures[3].row_text(12))
+        with open(result) as f:
+            peer = json.load(f)
+        self.assertEqual(peer["commands"], ["ATS0=0 Q0 V1", "ATDT5551234"], peer)
+        # After the BUSY: a break, then DTR and RTS down.
+        after = [byte for byte, at in peer["status"] if at is not None]
+        breaks = [n for n, byte in enumerate(after) if byte & 4]
+        self.assertTrue(breaks, peer)
+        self.assertTrue([byte for byte in after[breaks[0]:] if not byte & 3], peer)
 
 
 class EndingsTest(unittest.TestCase):
@@ -158,6 +205,36 @@ class EndingsTest(unittest.TestCase):
         self.assertEqual(len(a.captures), len(host.captures), a.output)
         for n, (d, h) in enumerate(zip(a.captures, host.captures)):
             self.assertEqual(d.cells, h.cells, f"capture {n}")
+
+    def test_the_host_twin_on_its_form_turns_a_dosbox_caller_away(self):
+        # The terminal run's TCP modem, as `make run --listen` gives it, with
+        # the launcher on its form (DTR low): the host twin on the host's
+        # clock runs in DOSBox's namespace as the line's other end. The
+        # DOSBox caller's modem answers CONNECT and NO CARRIER at once.
+        port = 7020
+        twin_folder = self.folder()
+        a_folder = self.folder(settings={"phone_number": f"127.0.0.1:{port}"}, plan=calls.plan_text())
+        work = tempfile.mkdtemp(prefix="twin-")
+        self.addCleanup(shutil.rmtree, work, True)
+        key_file, out = os.path.join(work, "keys.txt"), os.path.join(work, "out")
+        os.makedirs(out)
+        with open(key_file, "w") as f:
+            f.write(calls.WELCOME + "WAIT 250 ESC\n")  # about 14 s on the form
+        q = shlex.quote
+        twin = (f"cd {q(twin_folder)} && touch \"$DOSRUN_PEER_READY\" && {q(host_twin())} --keys {q(key_file)} "
+                f"--out {q(out)} --real-time --listen {port} > {q(os.path.join(work, 'twin.txt'))} 2>&1; true")
+        a_keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        a = dostest.run_machines(Machine(a_folder, "VSMODEM.COM", keys=a_keys, serial=modem(7021), timeout=60,
+                                         peer=twin))[0]
+        self.assertEqual(a.status, 1, a.output)
+        self.assertEqual(a.keys_typed, a.keys_total, a.output)
+        self.assertEqual(len(screen_with(a, "The connection was lost before the game started")), 1, a.output)
+        self.assertFalse(screen_with(a, "Spawning Vector Siege"))
+        self.assertIsNone(calls.game_log(a_folder), "A started no game")
+        with open(os.path.join(work, "twin.txt")) as f:
+            twin_output = f.read()
+        self.assertIn("keys 2 of 2", twin_output)
+        self.assertIn("status 1", twin_output)
 
     def test_a_game_that_leaves_mode_13h_or_mode_1_gives_back_an_80_column_form(self):
         # The session goes on to the game on the modem's own NO CARRIER; the

@@ -68,8 +68,10 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         EXPECT_FALSE(same(vector_of(vector), before));
         EXPECT_TRUE(same(saved_vector, before));
         EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask & ~bit));
-        // IIR shows the transmit-empty source that enabling it raised.
-        EXPECT_EQ(uart_log_text(uart_log[com - 1]), "W1=03 R0=00 R1=03 R2=02 R3=5B R4=00 R5=60 R3=5B W3=1B W4=0B");
+        // First the probe: IER written with 0, read back and given back
+        // its value. IIR then shows the transmit-empty source that enabling
+        // it raised.
+        EXPECT_EQ(uart_log_text(uart_log[com - 1]), "R1=00 W1=00 R1=00 W1=00 W1=03 R0=00 R1=03 R2=02 R3=5B R4=00 R5=60 R3=5B W3=1B W4=0B");
         sim::UartRegisters r = sim::uart_registers(com);
         EXPECT_EQ(r.ier, 0x03);
         EXPECT_EQ(r.mcr, 0x0B);
@@ -162,8 +164,7 @@ TEST_P(ComAfterAFailedSession, NextCommandGoesOutWholeAndFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, ComAfterAFailedSession,
-    ::testing::Values(FailedSessionCase{2, 0x2F8, 3, false},  // no UART at COM2
-                      FailedSessionCase{1, 0x3F8, 2, true}),  // COM1 hooked on IRQ 2, interrupting on IRQ 4
+    ::testing::Values(FailedSessionCase{1, 0x3F8, 2, true}),  // COM1 hooked on IRQ 2, interrupting on IRQ 4
     [](const ::testing::TestParamInfo<FailedSessionCase>& info) {
         return std::string(info.param.uart_there ? "WrongIrq" : "NoUart");
     });
@@ -265,20 +266,30 @@ TEST_F(SerialTest, CloseWithAStuckTransmitterEndsAtItsLimits) {
     EXPECT_EQ(sim::uart_registers(1).mcr, 0);
 }
 
-// A UART that is not there reads FFh: nothing hangs, and every wait ends.
-TEST_F(SerialTest, AbsentUartHangsNothing) {
-    sim::us_per_tick_read = 50;
-    sim::uart_remove(1);
-    FarAddr before = vector_of(0x0C);
-    ASSERT_EQ(com_open(1), 1);
-    EXPECT_EQ(com_set_line(2400, 8, 1, PARITY_NONE), 1);
-    EXPECT_EQ(com_putc('A'), 1);  // written to nothing; the transmitter is now busy
-    EXPECT_EQ(com_putc('T'), 1);  // queued: no interrupt will ever take it
-    uint32_t start = ticks_now();
-    com_break();
+// A channel whose base has no UART (its ports read FFh) is not opened, and
+// nothing is hooked. The channel at the next base opens
+// as before, while one is open already too.
+TEST_F(SerialTest, ChannelWithNoUartIsNotOpened) {
+    sim::uart_remove(2);
+    FarAddr com2_before = vector_of(0x0B);
+    for (bool other_open : {false, true}) {
+        SCOPED_TRACE(other_open);
+        if (other_open) {
+            ASSERT_EQ(com_open(1), 1);
+        }
+        FarAddr com1_vector = vector_of(0x0C);
+        uint8_t mask = sim::pic_mask();
+        EXPECT_EQ(com_open(2), 0);
+        EXPECT_TRUE(same(vector_of(0x0B), com2_before));
+        EXPECT_TRUE(same(vector_of(0x0C), com1_vector));
+        EXPECT_EQ(sim::pic_mask(), mask);
+        EXPECT_EQ(com_hooked, other_open ? 1 : 0);
+        EXPECT_EQ(active_channel, 1);
+    }
     com_close(0);
-    EXPECT_LE(ticks_now() - start, 2u * 4 + 190 + 2);
-    EXPECT_TRUE(same(vector_of(0x0C), before));
+    sim::uart_place(2, 0x2F8, 3);
+    EXPECT_EQ(com_open(2), 1);
+    com_close(0);
 }
 
 // The clock goes on across midnight: a wait that spans the BIOS count's

@@ -7,7 +7,13 @@
 #include "console/screen.h"
 #include "launcher/app.h"
 #include "launcher/session.h"
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
 #include "platform/host/hayes_modem.h"
+#include "platform/host/tcp_exchange.h"
 #include "platform/host/uart.h"
 #include "platform/pic.h"
 #include "serial/serial.h"
@@ -205,10 +211,20 @@ TEST_F(SessionTest, FailureRows) {
          {KEY_ENTER, KEY_ENTER}, "Failed initializing communication channel", 0, false},
         {"speed 0", [](SessionTest&) { set(SETTING_COM_SPEED, "fast"); },
          {KEY_ENTER, KEY_ENTER}, "Failed initializing communication parameters", 0, false},
+        {"no serial port", [](SessionTest&) { sim::uart_remove(1); },
+         {KEY_ENTER, KEY_ENTER}, "Failed initializing communication channel:  no serial port at 3F8h", 0, false},
+        {"no serial port at the base set", [](SessionTest&) { set(SETTING_COM_CHANNEL, "COM3  port 2E0  IRQ 5"); },
+         {KEY_ENTER, KEY_ENTER}, "Failed initializing communication channel:  no serial port at 2E0h", 0, false},
         {"no answer", [](SessionTest& t) { t.exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER; },
-         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+         {KEY_ENTER, KEY_ENTER}, "Modem said NO ANSWER:  the other side did not answer; try again later", 2, true},
         {"busy", [](SessionTest& t) { t.exchange->dial_outcome = sim::ModemExchange::Event::BUSY; },
-         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
+         {KEY_ENTER, KEY_ENTER}, "Modem said BUSY:  the other line is in use; try again later", 2, true},
+        {"no number", [](SessionTest&) { set(SETTING_PHONE_NUMBER, ""); },
+         {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
+        {"only a name and blanks", [](SessionTest&) { set(SETTING_MODEM_DIAL, "at dp "); set(SETTING_PHONE_NUMBER, "  [Office]"); },
+         {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
+        {"the modem is off", [](SessionTest&) { sim::attach_line_peer(1, nullptr); },
+         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect:  the modem never answered", 0, false},
         {"time-out 0", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "0"); },
          {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
         {"time-out not a number", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "soon"); },
@@ -226,12 +242,44 @@ TEST_F(SessionTest, FailureRows) {
         EXPECT_EQ(c.commands, modem->commands.size());
         EXPECT_EQ(c.break_sent ? 1 : 0, modem->breaks);
         EXPECT_FALSE(modem->dtr());
+        EXPECT_EQ(0, sim::uart_registers(1).mcr);
         EXPECT_EQ(0u, sim::keys_waiting());
         if (c.message) {
             EXPECT_EQ(c.message, error_message(wait_screen(-1)));
         }
         // The driver let go of the vector of IRQ 4 whatever happened.
         EXPECT_EQ(0, com_hooked);
+    }
+}
+
+// Only a bare dial prefix counts as nothing to dial: a dial command that
+// carries the number, or is more than a prefix, goes to the modem as before.
+TEST_F(SessionTest, DialCommandsThatCarryTheNumberAreSent) {
+    struct Case {
+        const char* dial;
+        const char* number;
+        const char* sent;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"ATDT5551234", "", "ATDT5551234", "Modem said NO ANSWER:  the other side did not answer; try again later"},
+        {"ATDTgames.example.net", ":5000", "ATDTgames.example.net:5000",
+         "Modem said NO ANSWER:  the other side did not answer; try again later"},
+        {"ATX3DT", "", "ATX3DT", "Modem said ERROR:  the command was refused; check the command and number"},
+        {"ATDTP", "", "ATDTP", "Modem said NO ANSWER:  the other side did not answer; try again later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dial);
+        restart();
+        set(SETTING_MODEM_DIAL, c.dial);
+        set(SETTING_PHONE_NUMBER, c.number);
+        exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER});
+        EXPECT_EQ(0, session_start());
+        ASSERT_EQ(2u, modem->commands.size());
+        EXPECT_EQ(c.sent, modem->commands[1]);
+        EXPECT_EQ(c.box, error_message(wait_screen(-1)));
     }
 }
 
@@ -632,6 +680,143 @@ TEST_F(SessionTest, ConnectAfterAFalseStartStartsTheGame) {
     EXPECT_EQ(1u, games.size());
 }
 
+// What the modem says while the launcher waits for the connect response,
+// in each kind of session. The modem is quiet and echoes nothing, so that
+// only the lines of the case reach the launcher, each part of the stream in
+// a read of its own.
+TEST_F(SessionTest, ModemAnswersEndTheWaitOrNot) {
+    const char* TIMED_OUT = "Timed out waiting for modem to connect";
+    const char* GAME = "";  // the connect response wins: the game runs
+    const char* NO_CARRIER = "Modem said NO CARRIER:  nobody answered; in DOSBox nobody listens there";
+    const char* NO_CALL = "Modem said NO CARRIER:  no call to answer, or the caller hung up";
+    const char* BUSY = "Modem said BUSY:  the other line is in use; try again later";
+    const char* NO_TONE = "Modem said NO DIALTONE:  no phone line on the modem; check the cable";
+    const char* NO_TONE2 = "Modem said NO DIAL TONE:  no phone line on the modem; check the cable";
+    const char* NO_ANSWER = "Modem said NO ANSWER:  the other side did not answer; try again later";
+    const char* ERROR = "Modem said ERROR:  the command was refused; check the command and number";
+    struct Case {
+        std::vector<const char*> parts;
+        const char* dial;  // the box, TIMED_OUT or GAME
+        const char* auto_answer;
+        const char* manual_answer;
+    };
+    const Case cases[] = {
+        {{"\r\nNO CARRIER\r\n"}, NO_CARRIER, TIMED_OUT, NO_CALL},
+        {{"\r\nBUSY\r\n"}, BUSY, TIMED_OUT, BUSY},
+        {{"\nNO DIALTONE\n"}, NO_TONE, TIMED_OUT, NO_TONE},
+        {{"\rNO DIAL TONE\r"}, NO_TONE2, TIMED_OUT, NO_TONE2},
+        {{"\r\n  NO ANSWER \r\n"}, NO_ANSWER, TIMED_OUT, NO_ANSWER},
+        {{"\r\nERROR\r\n"}, ERROR, ERROR, ERROR},
+        {{"\r\nNO CAR", "RIER\r\n"}, NO_CARRIER, TIMED_OUT, NO_CALL},  // split over two reads
+        {{"\r\nBUSY\r\nCONNECT 57600\r\n"}, BUSY, GAME, BUSY},  // first come, first served
+        {{"\r\nCONNECT 57600\r\nBUSY\r\n"}, GAME, GAME, GAME},
+        {{"\r\nRING\r\n\r\nCONNECT 57600"}, GAME, GAME, GAME},
+        {{"\r\nNO CARRIER BUSY\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},  // longer than any code
+        {{"\r\nXBUSY\r\nBUSYX\r\nbusy\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},
+        {{"\r\n3\r\n7\r"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},  // numeric codes are not read
+        {{"BUSY\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},  // the wait began inside this line
+        {{"\r\nRING\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},
+    };
+    struct Mode {
+        std::initializer_list<int16_t> choice;
+        const char* Case::*expected;
+    };
+    const Mode modes[] = {{CHOOSE_DIAL, &Case::dial},
+                          {CHOOSE_AUTO_ANSWER, &Case::auto_answer},
+                          {CHOOSE_MANUAL_ANSWER, &Case::manual_answer}};
+    for (const Case& c : cases) {
+        for (const Mode& m : modes) {
+            const char* expected = c.*m.expected;
+            SCOPED_TRACE(std::string(c.parts[0]) + " / " + std::to_string(&m - modes));
+            restart();
+            set(SETTING_MODEM_INIT, "ATE0 Q1");
+            set(SETTING_MODEM_TIMEOUT, "10");
+            exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+            exchange->dial_delay_us = 600'000'000;
+            keys(m.choice);
+            keys({KEY_ENTER});  // the box, or "Press a key" after the game
+            size_t next = 0;
+            during_wait = [&] {
+                if (next < c.parts.size() && sim::row_text(9).find("Waiting") != std::string::npos) {
+                    sim::line_to_uart(1, (const uint8_t*)c.parts[next], strlen(c.parts[next]));
+                    ++next;
+                }
+            };
+            EXPECT_EQ(expected == GAME ? 1 : 0, session_start());
+            EXPECT_EQ(expected == GAME ? 1u : 0u, games.size());
+            if (expected != GAME) {
+                EXPECT_EQ(expected, error_message(wait_screen(-1)));
+            }
+            EXPECT_EQ(1, modem->breaks);
+            EXPECT_FALSE(modem->dtr());
+            during_wait = nullptr;
+        }
+    }
+}
+
+uint64_t host_clock_us;
+uint64_t host_clock() { return host_clock_us; }
+
+// The terminal run's modem on the loopback network: while the launcher
+// waits for a key with DTR low (on its form, say), a call is turned away at
+// once, and the caller's connection ends without a word or a ring.
+TEST_F(SessionTest, HostModemTurnsACallAwayWhileTheLauncherWaitsForAKey) {
+    sim::TcpExchange tcp;
+    std::string error;
+    ASSERT_TRUE(tcp.listen_on(0, error)) << error;
+    sim::HayesModem line_modem(tcp, 1);
+    sim::attach_line_peer(1, &line_modem);
+    host_clock_us = 1'000'000;
+    sim::use_monotonic_clock(host_clock);
+
+    int caller = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)tcp.listening_port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(caller, (sockaddr*)&a, sizeof a));  // the system takes it before anyone asks
+    bool turned_away = false;
+    int slices = 0;
+    sim::on_key_wait = [&] {
+        // The terminal's key wait: slices of 50 ms with nothing typed.
+        for (; slices < 100 && !turned_away; ++slices) {
+            host_clock_us += 50'000;
+            sim::let_time_pass();
+            pollfd p{caller, POLLIN, 0};
+            char byte;
+            turned_away = poll(&p, 1, 0) > 0 && recv(caller, &byte, 1, 0) <= 0;
+        }
+        sim::key_push_code(KEY_ESC);
+    };
+    EXPECT_EQ(KEY_ESC, kbd_getkey());
+    close(caller);
+    EXPECT_TRUE(turned_away);
+    EXPECT_LE(slices, 2);
+    EXPECT_TRUE(line_modem.results.empty());
+    sim::attach_line_peer(1, nullptr);
+}
+
+// With auto-answer the modem's lines show on the status row while the wait
+// goes on; the result line takes their place.
+TEST_F(SessionTest, AutoAnswerShowsTheModemsLastLine) {
+    keys(CHOOSE_AUTO_ANSWER);
+    keys({KEY_ENTER});
+    std::vector<std::string> shown;
+    int polls = 0;
+    during_wait = [&] {
+        if (modem->s_register(0) != 1 || !games.empty()) return;
+        ++polls;
+        if (polls == 1) sim::line_to_uart(1, (const uint8_t*)"\r\nNO CARRIER\r\n", 14);
+        if (polls == 20) exchange->incoming_call();
+        std::string row = status(ScreenShot::take(), 10);
+        if (shown.empty() || shown.back() != row) shown.push_back(row);
+    };
+    EXPECT_EQ(1, session_start());
+    EXPECT_EQ(1u, games.size());
+    EXPECT_EQ((std::vector<std::string>{"", "Modem said OK", "Modem said NO CARRIER", "Modem said RING", "Connection successful"}),
+              shown);
+}
+
 TEST_F(SessionTest, MatchOnTheDeadlineTickIsATimeOut) {
     // Each pass of the wait reads the clock once, and each read moves it one
     // tick: the pass that starts at elapsed tick e takes one byte, and the
@@ -700,7 +885,16 @@ TEST_F(SessionTest, StatusLinesStayOnANarrowShortScreen) {
     set(SETTING_PHONE_NUMBER, "0049 30 1234 5678 90 [A very long name]");
     keys(CHOOSE_DIAL);
     keys({KEY_ENTER});
+    // A line of the modem in the wait has no row of its own here.
+    bool sent = false;
+    during_wait = [&] {
+        if (!sent && sim::row_text(7).find("Waiting") != std::string::npos) {
+            sim::line_to_uart(1, (const uint8_t*)"\r\nRING\r\n", 8);
+            sent = true;
+        }
+    };
     EXPECT_EQ(1, session_start());
+    EXPECT_TRUE(sent);
     ASSERT_EQ(1u, games.size());
     const ScreenShot& spawning = games[0].screen;
     // The status area (rows 2-7) scrolled; the first notice row kept its

@@ -2,6 +2,7 @@
 #include "tools/script/script_host.h"
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include "platform/bda.h"
@@ -14,6 +15,8 @@ enum : uint16_t {
     BDA_CURSOR_TYPE = 0x60,
     VIDEO_MODE_MONO = 7,
 };
+
+constexpr useconds_t HOST_CLOCK_WAIT_SLICE_US = 20000;  // a key wait on the host's clock looks at the time this often
 
 std::string capture_name(const std::string& dir, uint16_t sequence) {
     char name[32];
@@ -102,8 +105,18 @@ ScriptOutcome script_run(const std::vector<ScriptKey>& keys, const std::string& 
             return;  // the wait throws OutOfKeys
         }
         const ScriptKey& k = keys[next];
-        if ((k.flags & SCRIPT_KEY_TIMED) && sim::ticks() - last_key_tick < k.wait_ticks)
-            sim::set_ticks(last_key_tick + k.wait_ticks);  // the program sleeps until the key comes
+        if ((k.flags & SCRIPT_KEY_TIMED) && sim::ticks() - last_key_tick < k.wait_ticks) {
+            if (!sim::on_host_clock()) {
+                sim::set_ticks(last_key_tick + k.wait_ticks);  // the program sleeps until the key comes
+            } else {
+                // On the host's clock the wait takes its time, and the
+                // devices act meanwhile (a modem turns a call away).
+                while (sim::ticks() - last_key_tick < k.wait_ticks) {
+                    usleep(HOST_CLOCK_WAIT_SLICE_US);
+                    sim::let_time_pass();
+                }
+            }
+        }
         type_next();
     };
     sim::on_poll = [&] {

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int ESC_DELAY_MS = 25;      // how long a lone ESC waits for the rest of a key sequence
 constexpr long POLL_REDRAW_MS = 30;   // redraw at most this often while the program polls
+constexpr int KEY_WAIT_SLICE_MS = 50; // while the program waits for a key, the machine's time goes on this often
 
 SCREEN* curses_screen;
 bool started;
@@ -155,11 +156,12 @@ uint16_t key_of(int rc, wint_t ch) {
     return term::bios_key_for_char((char32_t)ch);
 }
 
-// Read one terminal event and queue the keystroke it gives. Returns -1 when
-// there was nothing to read, 1 when a key was queued, 0 for anything else
-// (a resize, which redraws, or a key a PC keyboard does not have).
-int read_event(bool wait) {
-    timeout(wait ? -1 : 0);
+// Read one terminal event, waiting at most wait_ms for it, and queue the
+// keystroke it gives. Returns -1 when there was nothing to read, 1 when a
+// key was queued, 0 for anything else (a resize, which redraws, or a key a
+// PC keyboard does not have).
+int read_event(int wait_ms) {
+    timeout(wait_ms);
     wint_t ch;
     int rc = get_wch(&ch);
     if (rc == ERR) return -1;
@@ -191,7 +193,10 @@ int read_event(bool wait) {
 
 void key_wait() {
     draw();
-    while (read_event(true) != 1) {
+    for (;;) {
+        int got = read_event(KEY_WAIT_SLICE_MS);
+        if (got == 1) return;
+        if (got < 0) sim::let_time_pass();
     }
 }
 
@@ -199,7 +204,7 @@ void poll() {
     long now = now_ms();
     if (now - last_poll_ms < POLL_REDRAW_MS) return;
     last_poll_ms = now;
-    while (read_event(false) >= 0) {
+    while (read_event(0) >= 0) {
     }
     if (screen_state() != last_drawn) draw();
 }

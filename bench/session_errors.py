@@ -1,0 +1,82 @@
+"""Seconds from choosing the session to the error box in DOSBox 0.74, for
+two failed calls: DOSBox's own modem dialling a loopback port where nobody
+listens (NO CARRIER; the 3 s of pauses after the initialisation and the
+dial command are in it), and COM2 with no serial port.
+
+A timed ESC is typed n ticks after the Enter that chooses the session; the
+box came first when its capture shows no key of the script typed after
+that Enter. The smallest such n, found over machines run side by side,
+bounds the time: between n - 1 and n ticks. Prints markdown rows."""
+import os
+import shutil
+import sys
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "dos"))
+os.environ.setdefault("DOSRUN_TOOLS", os.path.join(HERE, "..", "build", "dos"))
+import calls  # noqa: E402
+import dostest  # noqa: E402
+from dostest import Machine  # noqa: E402
+
+TICKS_PER_SECOND = 18.2065
+KEYS_BEFORE_ESC = 3  # welcome, F10, the session's Enter
+NOBODY_PORT = 7999   # nobody listens there in the namespace
+
+
+def box_first(ticks_list, settings, text, serial_of):
+    """{n: whether the box was up before the ESC typed n ticks after the choice}."""
+    folders, machines = [], []
+    for k, n in enumerate(ticks_list):
+        folder = calls.session_folder(settings=settings)
+        folders.append(folder)
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + f"WAIT {n} ESC\n" + calls.LEAVE
+        machines.append(Machine(folder, "VSMODEM.COM", keys=keys, serial=serial_of(k), timeout=40))
+    try:
+        runs = dostest.run_machines(*machines)
+    finally:
+        for f in folders:
+            shutil.rmtree(f, ignore_errors=True)
+    result = {}
+    for n, run in zip(ticks_list, runs):
+        boxes = [c for c in run.captures if text in c.row_text(c.rows // 2)]
+        result[n] = bool(boxes) and boxes[0].keys_typed == KEYS_BEFORE_ESC
+    return result
+
+
+def first_box_tick(low, high, step, settings, text, serial_of):
+    """The smallest n in low..high with the box first (None when none), in a
+    coarse sweep and then a fine one below its first hit."""
+    coarse = box_first(list(range(low, high + 1, step)), settings, text, serial_of)
+    hits = [n for n in sorted(coarse) if coarse[n]]
+    if not hits:
+        return None
+    top = hits[0]
+    fine_range = [n for n in range(max(low, top - step + 1), top)]
+    fine = box_first(fine_range, settings, text, serial_of) if fine_range else {}
+    return min([n for n in fine if fine[n]] + [top])
+
+
+def row(what, n, limit):
+    if n is None:
+        return f"| {what} | not measured: no box in the sweep | at most {limit} s |"
+    seconds = n / TICKS_PER_SECOND
+    verdict = "met" if seconds <= limit else "missed"
+    return (f"| {what} | {(n - 1) / TICKS_PER_SECOND:.2f} to {seconds:.2f} s ({verdict}; {n - 1} to {n} ticks) "
+            f"| at most {limit} s |")
+
+
+def main():
+    no_carrier = first_box_tick(
+        50, 90, 8, {"phone_number": f"127.0.0.1:{NOBODY_PORT}"}, "Modem said NO CARRIER",
+        lambda k: f"modem listenport:{7100 + k}")
+    print(row("Seconds from choosing the dial to the NO CARRIER box (DOSBox's modem, nobody listening; "
+              "3 s of pauses in it)", no_carrier, 4))
+    no_port = first_box_tick(
+        1, 9, 4, {"com_channel": "COM2  port 2F8  IRQ 3", "phone_number": "5551234"}, "no serial port at 2F8h", lambda k: "disabled")
+    print(row("Seconds from choosing the session to the box for COM2 with no serial port", no_port, 0.5))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
