@@ -17,6 +17,7 @@ enum : uint8_t {
     VIDEO_CURSOR_SHAPE = 0x01,     // CH start and CL end scan line
     VIDEO_SET_CURSOR = 0x02,       // DH row, DL column
     VIDEO_GET_CURSOR = 0x03,       // DH row, DL column; CX shape
+    VIDEO_SET_PAGE = 0x05,         // AL the text page to show
     VIDEO_SCROLL_UP = 0x06,        // AL lines (0 blanks), BH attribute, CX..DX window
     VIDEO_SCROLL_DOWN = 0x07,
     VIDEO_READ_CHAR_ATTR = 0x08,   // AL character, AH attribute

@@ -4,13 +4,16 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
-    nullmodem_peer.py modem RESULT [--port P]        a scripted Hayes modem
+    nullmodem_peer.py modem RESULT [--port P] [--chatter]
+                                                     a scripted Hayes modem
 
 Echo and flood start sending when the program has sent "G".
 
 As a modem it takes every line the program ends with CR as a command and
 answers "OK" (framed CR LF ... CR LF, as modems do), or "CONNECT 9600" to a
-dial command (ATD...), after which it answers nothing; it echoes nothing. When the connection ends (DOSBox
+dial command (ATD...), after which it answers nothing (with --chatter: it
+sends a byte every CHATTER_SECONDS while the call is up, as a far side that
+goes on talking does); it echoes nothing. When the connection ends (DOSBox
 exits) or MODEM_SECONDS have passed, it writes a JSON result to RESULT: every
 data byte the program sent, the commands, each status byte with the seconds
 from the first CONNECT to it (null before), and the seconds from the CONNECT
@@ -39,6 +42,8 @@ FLOOD_BYTES_PER_SECOND = 16000  # the line carries about 11,520
 FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
 MODEM_SECONDS = 120
+CHATTER_SECONDS = 0.2
+CHATTER_BYTE = b"."
 
 
 def listen(port):
@@ -162,10 +167,15 @@ def modem(opts):
     decoder = Decoder()
     commands, line, status = [], bytearray(), []
     connected_at = None
-    conn.settimeout(1)
+    conn.settimeout(CHATTER_SECONDS if opts.chatter else 1)
     deadline = time.monotonic() + MODEM_SECONDS
     taken = 0
     while time.monotonic() < deadline:
+        if opts.chatter and connected_at is not None:
+            try:
+                conn.sendall(CHATTER_BYTE)
+            except OSError:
+                break
         try:
             chunk = conn.recv(4096)
         except socket.timeout:
@@ -208,6 +218,7 @@ def main():
     parser.add_argument("mode", choices=["echo", "flood", "modem"])
     parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
     parser.add_argument("--port", type=int, default=5000)
+    parser.add_argument("--chatter", action="store_true", help="modem: keep sending bytes once connected")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]

@@ -1,8 +1,11 @@
 // VECDUMP file: writes every interrupt vector and the largest free memory
-// block to a text file (format in vectors.h), so a test can compare the
-// machine before and after a run.
+// block to a text file (format in vectors.h), with the 8259's mask, the
+// text page and the cursor shape, so a test can compare the machine before
+// and after a run.
+#include "platform/bda.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
+#include "platform/pic.h"
 #include "tools/dos/vectors.h"
 
 namespace {
@@ -22,6 +25,10 @@ int main() {
     }
     cpu_cli();
     far_read(0, 0, table, VECTOR_TABLE_BYTES);
+    uint8_t mask = port_in8(PIC1_DATA);
     cpu_sti();
-    return write_vector_file(p, table, dos_largest_free()) ? 0 : 1;
+    char more[64];
+    str_format(more, sizeof more, "pic %02X\r\npage %d\r\ncursor %04X\r\n", mask, bda_byte(BDA_ACTIVE_PAGE),
+               bda_word(BDA_CURSOR_SHAPE));
+    return write_vector_file(p, table, dos_largest_free(), more) ? 0 : 1;
 }
