@@ -99,6 +99,13 @@ void scroll(bool up, int16_t column, int16_t row, int16_t width, int16_t height)
     }
 }
 
+void show_page(uint8_t page) {
+    Regs r{};
+    r.ah = VIDEO_SET_PAGE;
+    r.al = page;
+    cpu_int(INT_VIDEO, r);
+}
+
 }  // namespace
 
 int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
@@ -106,6 +113,8 @@ int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
     screen.saved_mode = bda_byte(BDA_VIDEO_MODE);
     screen.saved_columns = bda_byte(BDA_COLUMNS);
     screen.saved_rows = (uint16_t)(bda_byte(BDA_ROWS_MINUS_1) + 1);
+    screen.saved_page = bda_byte(BDA_ACTIVE_PAGE);
+    screen.saved_cursor = bda_word(BDA_CURSOR_SHAPE);
 
     if ((bda_byte(BDA_EQUIPMENT) & EQUIPMENT_VIDEO_MASK) == EQUIPMENT_VIDEO_MONO) {
         scr_set_mode(MODE_MONOCHROME);
@@ -125,6 +134,7 @@ int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
         screen.rows = (int16_t)(TEXT_PAGE_CELLS / screen.columns);
     screen.row_pitch = screen.columns;
     screen.attribute = ATTR_DEFAULT;
+    if (bda_byte(BDA_ACTIVE_PAGE) != 0) show_page(0);  // the cells written are page 0's
 
     if (screen.columns < SCR_MIN_COLUMNS || screen.rows < SCR_MIN_ROWS) {
         scr_set_mode((int16_t)screen.saved_mode);
@@ -145,7 +155,16 @@ int16_t scr_restore() {
     if ((uint16_t)screen.columns != screen.saved_columns || (uint16_t)screen.rows != screen.saved_rows ||
         bda_byte(BDA_VIDEO_MODE) != screen.saved_mode)
         scr_set_mode((int16_t)screen.saved_mode);
+    if (bda_byte(BDA_ACTIVE_PAGE) != screen.saved_page) show_page((uint8_t)screen.saved_page);
+    if (bda_word(BDA_CURSOR_SHAPE) != screen.saved_cursor) scr_set_cursor_shape(screen.saved_cursor);
     return 1;
+}
+
+void scr_set_cursor_shape(uint16_t shape) {
+    Regs r{};
+    r.ah = VIDEO_CURSOR_SHAPE;
+    r.cx = shape;
+    cpu_int(INT_VIDEO, r);
 }
 
 int16_t scr_width() { return screen.columns; }

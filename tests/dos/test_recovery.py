@@ -129,7 +129,8 @@ class LeftoversTest(unittest.TestCase):
     modem that keeps talking on the null-modem wire: the far side sees the
     hang-up, the launcher reaches its exit (or the lost path's status 1 and
     message), and DOS then has the vectors, 8259 mask, text page, cursor
-    shape and free memory it had before the launcher."""
+    shape and free memory it had before the launcher (the free memory only
+    where the chain is whole)."""
 
     def machine(self, n, plan, no_xms):
         folder = calls.session_folder(settings={"phone_number": "5551234"}, plan=calls.plan_text() + plan + "\r\n")
@@ -159,7 +160,11 @@ class LeftoversTest(unittest.TestCase):
         self.assertTrue(drop, peer["status"])
         self.assertLess(drop[0], peer["ended"], peer)
         self.assertTrue(run.vectors_before, run.output)
-        self.assertEqual(run.vectors_before, run.vectors_after)
+        before, after = dict(run.vectors_before), dict(run.vectors_after)
+        if message:
+            # A broken chain stays broken: DOS counts its free memory up to the bad header.
+            before.pop("free"), after.pop("free")
+        self.assertEqual(before, after)
 
     def test_whatever_the_game_leaves_the_launcher_hangs_up_and_leaves_dos_as_it_found_it(self):
         for first in range(0, len(LEFTOVERS), BATCH):
