@@ -155,6 +155,13 @@ bool read_plan(Plan& plan) {
     return true;
 }
 
+uint16_t own_psp() {
+    Regs p{};
+    p.ah = DOS_FN_GET_PSP;
+    cpu_int(INT_DOS, p);
+    return p.bx;
+}
+
 // Paragraphs of the memory blocks owned by the program that started us
 // (its program block, environment and any other blocks), from the DOS
 // memory chain; -1 where DOS does not give the chain.
@@ -164,10 +171,7 @@ int32_t parent_paragraphs() {
     r.flags = CPU_FLAG_CARRY;
     cpu_int(INT_DOS, r);
     if (r.flags & CPU_FLAG_CARRY) return -1;
-    Regs p{};
-    p.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, p);
-    uint16_t parent = far_peek16(p.bx, PSP_PARENT);
+    uint16_t parent = far_peek16(own_psp(), PSP_PARENT);
     uint16_t mcb = far_peek16(r.es, (uint16_t)(r.bx - 2));
     int32_t total = 0;
     for (int guard = 0; guard < 1000; ++guard) {
@@ -186,10 +190,8 @@ int32_t parent_paragraphs() {
 // taken, and the memory above it is free again for what runs next.
 void stay_resident(uint8_t code) {
     constexpr uint16_t KEEP_PARAGRAPHS = 0x1000;
-    Regs p{};
-    p.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, p);
-    uint16_t block = (uint16_t)(far_peek16(p.bx, PSP_MEMORY_END) - p.bx);
+    uint16_t psp = own_psp();
+    uint16_t block = (uint16_t)(far_peek16(psp, PSP_MEMORY_END) - psp);
     Regs r{};
     r.ah = DOS_FN_KEEP;
     r.al = code;
@@ -216,10 +218,7 @@ void call_guards(char* text, uint16_t size) {
 // us, from its PSP on, into VSIEGE.MEM: what it keeps in memory while we run.
 void dump_parent() {
     constexpr uint16_t MOST_PARAGRAPHS = 0x100, CHUNK = 512;
-    Regs p{};
-    p.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, p);
-    uint16_t parent = far_peek16(p.bx, PSP_PARENT);
+    uint16_t parent = far_peek16(own_psp(), PSP_PARENT);
     uint16_t paragraphs = far_peek16((uint16_t)(parent - 1), 3);  // its memory block's header
     if (paragraphs > MOST_PARAGRAPHS) paragraphs = MOST_PARAGRAPHS;
     int16_t h = dos_create("VSIEGE.MEM", DOS_ATTR_NORMAL);
@@ -251,13 +250,6 @@ void video(uint8_t function, uint8_t al, uint16_t cx) {
     r.al = al;
     r.cx = cx;
     cpu_int(INT_VIDEO, r);
-}
-
-uint16_t own_psp() {
-    Regs p{};
-    p.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, p);
-    return p.bx;
 }
 
 // The parent's block resized to `paragraphs`, or freed with 0.
