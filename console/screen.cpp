@@ -99,12 +99,16 @@ void scroll(bool up, int16_t column, int16_t row, int16_t width, int16_t height)
     }
 }
 
-void show_page(uint8_t page) {
+// INT 10h with AH function, AL and CX.
+void video_call(uint8_t function, uint8_t al, uint16_t cx) {
     Regs r{};
-    r.ah = VIDEO_SET_PAGE;
-    r.al = page;
+    r.ah = function;
+    r.al = al;
+    r.cx = cx;
     cpu_int(INT_VIDEO, r);
 }
+
+void show_page(uint8_t page) { video_call(VIDEO_SET_PAGE, page, 0); }
 
 }  // namespace
 
@@ -160,12 +164,7 @@ int16_t scr_restore() {
     return 1;
 }
 
-void scr_set_cursor_shape(uint16_t shape) {
-    Regs r{};
-    r.ah = VIDEO_CURSOR_SHAPE;
-    r.cx = shape;
-    cpu_int(INT_VIDEO, r);
-}
+void scr_set_cursor_shape(uint16_t shape) { video_call(VIDEO_CURSOR_SHAPE, 0, shape); }
 
 int16_t scr_width() { return screen.columns; }
 int16_t scr_height() { return screen.rows; }
@@ -179,12 +178,7 @@ void scr_gotoxy(int16_t column, int16_t row) {
     cpu_int(INT_VIDEO, r);
 }
 
-void scr_set_mode(int16_t mode) {
-    Regs r{};
-    r.ah = VIDEO_SET_MODE;
-    r.al = (uint8_t)mode;
-    cpu_int(INT_VIDEO, r);
-}
+void scr_set_mode(int16_t mode) { video_call(VIDEO_SET_MODE, (uint8_t)mode, 0); }
 
 void scr_set_font(int16_t kind) {
     if (kind < 0 || kind >= (int16_t)sizeof FONT_FUNCTIONS) return;

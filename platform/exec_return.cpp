@@ -15,7 +15,6 @@ enum : uint16_t {
     MCB_OWNER = 1,    // the owner's PSP; 0: free
     MCB_SIZE = 3,     // paragraphs after the header
     MCB_FREE = 0,
-    LAST_SEGMENT = 0xFFFF,
 };
 
 // As function 09h writes them: a line of its own, ended by '$'.
@@ -63,15 +62,16 @@ uint16_t exec_first_memory_block() {
 ExecMemory exec_memory_check(uint16_t first_block, uint16_t psp, uint16_t paragraphs) {
     uint16_t ours = (uint16_t)(psp - 1);
     bool found = false;
-    // Each step goes up by at least one paragraph, so the walk ends within
-    // the 1 MB the segments reach.
-    for (uint32_t block = first_block;;) {
-        uint8_t kind = far_peek8((uint16_t)block, 0);
+    // Each step goes up by at least one paragraph, and a step that wraps
+    // past 1 MB is a broken chain: the walk ends.
+    for (uint16_t block = first_block;;) {
+        uint8_t kind = far_peek8(block, 0);
         if (kind != MCB_MIDDLE && kind != MCB_LAST) return EXEC_MEMORY_BROKEN;
-        if (block == ours) found = true;
+        found = found || block == ours;
         if (kind == MCB_LAST) break;
-        block += (uint32_t)far_peek16((uint16_t)block, MCB_SIZE) + 1;
-        if (block > LAST_SEGMENT) return EXEC_MEMORY_BROKEN;
+        uint16_t next = (uint16_t)(block + far_peek16(block, MCB_SIZE) + 1);
+        if (next <= block) return EXEC_MEMORY_BROKEN;
+        block = next;
     }
     if (!found) return EXEC_MEMORY_BROKEN;
     uint16_t owner = far_peek16(ours, MCB_OWNER);
