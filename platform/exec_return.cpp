@@ -19,9 +19,9 @@ enum : uint16_t {
 
 // As function 09h writes them: a line of its own, ended by '$'.
 const char* const LOST_MESSAGES[] = {
-    "\r\nNot enough memory to return from the game\r\n$",       // EXEC_LOST_IMAGE
+    "\r\nNot enough memory to return from the game\r\n$",                            // EXEC_LOST_IMAGE
     "\r\nThe game freed or shrank the memory of the program that started it\r\n$",  // EXEC_LOST_BLOCK
-    "\r\nThe game damaged the DOS memory chain\r\n$",           // EXEC_LOST_CHAIN
+    "\r\nThe game damaged the DOS memory chain\r\n$",                                // EXEC_LOST_CHAIN
 };
 
 }  // namespace
