@@ -119,6 +119,11 @@ int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
     screen.saved_rows = (uint16_t)(bda_byte(BDA_ROWS_MINUS_1) + 1);
     screen.saved_page = bda_byte(BDA_ACTIVE_PAGE);
     screen.saved_cursor = bda_word(BDA_CURSOR_SHAPE);
+    Regs b{};
+    b.ah = VIDEO_PALETTE;
+    b.al = VIDEO_BORDER_GET;  // BH stays 0 on an adapter that cannot read it
+    cpu_int(INT_VIDEO, b);
+    screen.saved_border = b.bh;
 
     if ((bda_byte(BDA_EQUIPMENT) & EQUIPMENT_VIDEO_MASK) == EQUIPMENT_VIDEO_MONO) {
         scr_set_mode(MODE_MONOCHROME);
@@ -161,10 +166,19 @@ int16_t scr_restore() {
         scr_set_mode((int16_t)screen.saved_mode);
     if (bda_byte(BDA_ACTIVE_PAGE) != screen.saved_page) show_page((uint8_t)screen.saved_page);
     if (bda_word(BDA_CURSOR_SHAPE) != screen.saved_cursor) scr_set_cursor_shape(screen.saved_cursor);
+    scr_set_border(screen.saved_border);
     return 1;
 }
 
 void scr_set_cursor_shape(uint16_t shape) { video_call(VIDEO_CURSOR_SHAPE, 0, shape); }
+
+void scr_set_border(uint16_t colour) {
+    Regs r{};
+    r.ah = VIDEO_PALETTE;
+    r.al = VIDEO_BORDER_SET;
+    r.bh = (uint8_t)colour;
+    cpu_int(INT_VIDEO, r);
+}
 
 int16_t scr_width() { return screen.columns; }
 int16_t scr_height() { return screen.rows; }

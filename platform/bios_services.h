@@ -23,6 +23,7 @@ enum : uint8_t {
     VIDEO_READ_CHAR_ATTR = 0x08,   // AL character, AH attribute
     VIDEO_WRITE_CHAR_ATTR = 0x09,  // AL character, BL attribute, CX count
     VIDEO_WRITE_CHAR = 0x0A,       // AL character, CX count; the attribute is kept
+    VIDEO_PALETTE = 0x10,          // AL sub-function (VIDEO_BORDER_*)
     VIDEO_TELETYPE = 0x0E,         // AL character
     VIDEO_GET_MODE = 0x0F,         // AL mode, AH columns
     VIDEO_CHARACTER_SET = 0x11,    // AL sub-function (VIDEO_FONT_*)
@@ -31,6 +32,12 @@ enum : uint8_t {
 };
 
 enum : uint8_t { VIDEO_MODE_KEEP_MEMORY = 0x80 };
+
+// Sub-functions of VIDEO_PALETTE for the border (overscan) colour.
+enum : uint8_t {
+    VIDEO_BORDER_SET = 0x01,  // BH colour
+    VIDEO_BORDER_GET = 0x08,  // BH colour (VGA; other adapters leave BH)
+};
 
 // ROM character sets (AL of function 11h): the 1xh loads also reprogram the
 // display for the font's height, the 0xh loads do not.

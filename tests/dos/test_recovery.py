@@ -115,7 +115,7 @@ LEFTOVERS = [
     ("the keyboard masked", "mask 2", False, None),
     ("every IRQ unmasked", "mask 0", False, None),
     ("text page 1 shown", "page 1", False, None),
-    ("the cursor hidden", "cursor 8192", False, None),
+    ("the cursor hidden, a border colour", "cursor 8192\r\nborder 4", False, None),
     ("the launcher's block freed", "parent 0", False, None),
     ("the launcher's block freed, no XMS", "parent 0", True, None),
     ("the launcher's block shrunk, no XMS", "parent 16", True, None),
@@ -129,7 +129,7 @@ class LeftoversTest(unittest.TestCase):
     modem that keeps talking on the null-modem wire: the far side sees the
     hang-up, the launcher reaches its exit (or the lost path's status 1 and
     message), and DOS then has the vectors, 8259 mask, text page, cursor
-    shape and free memory it had before the launcher (the free memory only
+    shape, border colour and free memory it had before the launcher (the free memory only
     where the chain is whole)."""
 
     def machine(self, n, plan, no_xms):

@@ -516,7 +516,7 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
         {"INT 1Ch hooked", [&] { dos_set_vector(0x1C, stray); }, 0, false},
         {"every IRQ masked", [] { port_out8(PIC1_DATA, 0xFF); }, 0, false},
         {"every IRQ unmasked", [] { port_out8(PIC1_DATA, 0x00); }, 0, false},
-        {"page 1 and the cursor hidden", [] {
+        {"page 1, the cursor hidden, a border colour", [] {
              Regs r{};
              r.ah = 0x05;
              r.al = 1;
@@ -525,6 +525,7 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
              r.ah = 0x01;
              r.cx = 0x2000;
              sim::interrupt(0x10, r);
+             sim::border_colour = 4;
          }, 0, false},
         {"failed, IRQ 4 hooked", [&] { dos_set_vector(0x0C, stray); }, 1, false},
         {"resident, INT 1Ch hooked", [&] { dos_set_vector(0x1C, FarAddr{0x0010, 0x9000}); }, 0x0300, true},
@@ -558,9 +559,11 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
         EXPECT_EQ(mask, port_in8(PIC1_DATA));
         EXPECT_EQ(0, bda_byte(BDA_ACTIVE_PAGE)) << "the launcher draws on page 0";
         EXPECT_EQ(shape, bda_word(BDA_CURSOR_SHAPE));
+        EXPECT_EQ(0, sim::border_colour);
         app_shutdown();
         EXPECT_EQ(0, bda_byte(BDA_ACTIVE_PAGE));
         EXPECT_EQ(shape, bda_word(BDA_CURSOR_SHAPE));
+        EXPECT_EQ(0, sim::border_colour);
     }
 }
 

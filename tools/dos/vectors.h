@@ -2,7 +2,8 @@
 // interrupt vector in hexadecimal, then optionally "free pppp" (the largest
 // free memory block in paragraphs) and the lines of `more`. Written by
 // VECDUMP (which adds the machine state a program may leave changed: the
-// 8259's mask, the text page, the cursor shape) and by the key feeder.
+// 8259's mask, the text page, the cursor shape, the border colour) and by
+// the key feeder.
 #pragma once
 #include <stdint.h>
 

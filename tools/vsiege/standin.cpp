@@ -41,6 +41,7 @@ struct Plan {
     int16_t mask;        // -1: none
     int16_t page;        // -1: none
     int32_t cursor;      // -1: none
+    int16_t border;      // -1: none
     int32_t parent;      // -1: none; 0 frees the parent's block
     bool header;
 };
@@ -117,7 +118,7 @@ uint32_t decimal(const char* p) {
 bool read_plan(Plan& plan) {
     plan = Plan{};
     plan.limit = DEFAULT_LIMIT_TICKS;
-    plan.mode = plan.irq_ier = plan.mask = plan.page = -1;
+    plan.mode = plan.irq_ier = plan.mask = plan.page = plan.border = -1;
     plan.cursor = plan.parent = -1;
     int16_t h = dos_open("VSIEGE.INI", DOS_OPEN_READ);
     if (h < 0) return false;
@@ -147,6 +148,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "mask")) plan.mask = (int16_t)decimal(value);
             else if (!strcmp(line, "page")) plan.page = (int16_t)decimal(value);
             else if (!strcmp(line, "cursor")) plan.cursor = (int32_t)decimal(value);
+            else if (!strcmp(line, "border")) plan.border = (int16_t)decimal(value);
             else if (!strcmp(line, "parent")) plan.parent = (int32_t)decimal(value);
             else if (!strcmp(line, "header")) plan.header = decimal(value) != 0;
         }
@@ -244,11 +246,12 @@ uint8_t tick_handler[] = {0xCF};  // iret
 
 FarAddr own(const uint8_t* code) { return FarAddr{(uint16_t)(uintptr_t)code, cpu_data_segment()}; }
 
-void video(uint8_t function, uint8_t al, uint16_t cx) {
+void video(uint8_t function, uint8_t al, uint16_t cx, uint8_t bh = 0) {
     Regs r{};
     r.ah = function;
     r.al = al;
     r.cx = cx;
+    r.bh = bh;
     cpu_int(INT_VIDEO, r);
 }
 
@@ -283,6 +286,7 @@ void leave_behind(const Plan& plan) {
     if (plan.mask >= 0) port_out8(PIC1_DATA, (uint8_t)plan.mask);
     if (plan.page >= 0) video(VIDEO_SET_PAGE, (uint8_t)plan.page, 0);
     if (plan.cursor >= 0) video(VIDEO_CURSOR_SHAPE, 0, (uint16_t)plan.cursor);
+    if (plan.border >= 0) video(VIDEO_PALETTE, VIDEO_BORDER_SET, 0, (uint8_t)plan.border);
     if (plan.parent >= 0) change_parent_block((uint16_t)plan.parent);
     if (plan.header) break_header();
 }

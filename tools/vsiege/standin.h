@@ -27,6 +27,7 @@
 //   mask N        the master 8259's mask set to N (255: every IRQ masked)
 //   page N        text page N shown (INT 10h AH=05h)
 //   cursor N      the cursor shape N (CH start line, CL end line; 8192 hides it)
+//   border N      the border colour N (INT 10h AX=1001h)
 //   parent N      the memory block of the program that started it shrunk to
 //                 N paragraphs, or freed with 0
 //   header 1      the signature of a memory block header overwritten: the
