@@ -23,9 +23,9 @@ enum : uint8_t {
     VIDEO_READ_CHAR_ATTR = 0x08,   // AL character, AH attribute
     VIDEO_WRITE_CHAR_ATTR = 0x09,  // AL character, BL attribute, CX count
     VIDEO_WRITE_CHAR = 0x0A,       // AL character, CX count; the attribute is kept
-    VIDEO_PALETTE = 0x10,          // AL sub-function (VIDEO_BORDER_*)
     VIDEO_TELETYPE = 0x0E,         // AL character
     VIDEO_GET_MODE = 0x0F,         // AL mode, AH columns
+    VIDEO_PALETTE = 0x10,          // AL sub-function (VIDEO_BORDER_*)
     VIDEO_CHARACTER_SET = 0x11,    // AL sub-function (VIDEO_FONT_*)
     VIDEO_DISPLAY_COMBINATION = 0x1A,
     VIDEO_VBE = 0x4F,              // the VESA BIOS Extensions (svgaprobe/vbe.h)
