@@ -2,8 +2,9 @@
 # The launcher's resident size while the game runs: the paragraphs of every
 # DOS memory block VSMODEM.COM holds (its program block, its environment and
 # any heap block still taken, each with its 16-byte header) at the moment
-# the game is running; the largest free block the game gets; and how deep
-# the stacks that stay in memory were used.
+# the game is running, with XMS (the image swapped out) and without; the
+# largest free block the game gets; and how deep the stacks that stay in
+# memory were used.
 #
 # One DOSBox machine with an emulated modem starts two sessions that dial a
 # loopback port nobody listens on, with "NO CARRIER" as the connect
@@ -64,10 +65,19 @@ def depth(memory, bottom, size):
 
 
 folder = calls.no_carrier_folder(calls.plan_text(guards=True, dump=True))
+bare = calls.no_carrier_folder(calls.plan_text())
 try:
     keys = calls.WELCOME + (calls.START_SESSION + calls.DIAL + "ENTER\n") * 2 + calls.LEAVE
-    run = dostest.run_machines(dostest.Machine(folder, "VSMODEM.COM", keys=keys,
-                                               serial="modem listenport:7998", timeout=90))[0]
+    run, bare_run = dostest.run_machines(
+        dostest.Machine(folder, "VSMODEM.COM", keys=keys, serial="modem listenport:7998", timeout=90),
+        dostest.Machine(bare, "VSMODEM.COM", keys=keys, serial="modem listenport:7997", timeout=90, no_xms=True))
+    bare_log = calls.game_log(bare)
+    if bare_log and bare_log.get("parent", "-1").isdigit():
+        print(f"| launcher resident size during the game without XMS | {int(bare_log['parent']) * 16} bytes "
+              f"(the whole image stays) | {against}, all XMS taken before the launcher starts |")
+    else:
+        print(f"| launcher resident size during the game without XMS | not measured: the game did not run "
+              f"(status {bare_run.status}) | {against} |")
     log = calls.game_log(folder)
     if not log or not log.get("parent", "-1").isdigit():
         print(f"| launcher resident size during the game | not measured: the game did not run "
@@ -93,5 +103,6 @@ try:
               f"two sessions, the key feeder's timer hook running |")
 finally:
     shutil.rmtree(folder, ignore_errors=True)
+    shutil.rmtree(bare, ignore_errors=True)
 PY
 exit 0

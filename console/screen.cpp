@@ -99,6 +99,17 @@ void scroll(bool up, int16_t column, int16_t row, int16_t width, int16_t height)
     }
 }
 
+// INT 10h with AH function, AL and CX.
+void video_call(uint8_t function, uint8_t al, uint16_t cx) {
+    Regs r{};
+    r.ah = function;
+    r.al = al;
+    r.cx = cx;
+    cpu_int(INT_VIDEO, r);
+}
+
+void show_page(uint8_t page) { video_call(VIDEO_SET_PAGE, page, 0); }
+
 }  // namespace
 
 int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
@@ -106,6 +117,13 @@ int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
     screen.saved_mode = bda_byte(BDA_VIDEO_MODE);
     screen.saved_columns = bda_byte(BDA_COLUMNS);
     screen.saved_rows = (uint16_t)(bda_byte(BDA_ROWS_MINUS_1) + 1);
+    screen.saved_page = bda_byte(BDA_ACTIVE_PAGE);
+    screen.saved_cursor = bda_word(BDA_CURSOR_SHAPE);
+    Regs b{};
+    b.ah = VIDEO_PALETTE;
+    b.al = VIDEO_BORDER_GET;  // BH stays 0 on an adapter that cannot read it
+    cpu_int(INT_VIDEO, b);
+    screen.saved_border = b.bh;
 
     if ((bda_byte(BDA_EQUIPMENT) & EQUIPMENT_VIDEO_MASK) == EQUIPMENT_VIDEO_MONO) {
         scr_set_mode(MODE_MONOCHROME);
@@ -125,6 +143,7 @@ int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind) {
         screen.rows = (int16_t)(TEXT_PAGE_CELLS / screen.columns);
     screen.row_pitch = screen.columns;
     screen.attribute = ATTR_DEFAULT;
+    if (bda_byte(BDA_ACTIVE_PAGE) != 0) show_page(0);  // the cells written are page 0's
 
     if (screen.columns < SCR_MIN_COLUMNS || screen.rows < SCR_MIN_ROWS) {
         scr_set_mode((int16_t)screen.saved_mode);
@@ -145,7 +164,20 @@ int16_t scr_restore() {
     if ((uint16_t)screen.columns != screen.saved_columns || (uint16_t)screen.rows != screen.saved_rows ||
         bda_byte(BDA_VIDEO_MODE) != screen.saved_mode)
         scr_set_mode((int16_t)screen.saved_mode);
+    if (bda_byte(BDA_ACTIVE_PAGE) != screen.saved_page) show_page((uint8_t)screen.saved_page);
+    if (bda_word(BDA_CURSOR_SHAPE) != screen.saved_cursor) scr_set_cursor_shape(screen.saved_cursor);
+    scr_set_border(screen.saved_border);
     return 1;
+}
+
+void scr_set_cursor_shape(uint16_t shape) { video_call(VIDEO_CURSOR_SHAPE, 0, shape); }
+
+void scr_set_border(uint16_t colour) {
+    Regs r{};
+    r.ah = VIDEO_PALETTE;
+    r.al = VIDEO_BORDER_SET;
+    r.bh = (uint8_t)colour;
+    cpu_int(INT_VIDEO, r);
 }
 
 int16_t scr_width() { return screen.columns; }
@@ -160,12 +192,7 @@ void scr_gotoxy(int16_t column, int16_t row) {
     cpu_int(INT_VIDEO, r);
 }
 
-void scr_set_mode(int16_t mode) {
-    Regs r{};
-    r.ah = VIDEO_SET_MODE;
-    r.al = (uint8_t)mode;
-    cpu_int(INT_VIDEO, r);
-}
+void scr_set_mode(int16_t mode) { video_call(VIDEO_SET_MODE, (uint8_t)mode, 0); }
 
 void scr_set_font(int16_t kind) {
     if (kind < 0 || kind >= (int16_t)sizeof FONT_FUNCTIONS) return;

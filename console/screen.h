@@ -19,6 +19,9 @@ struct ScreenState {
     uint16_t saved_mode;      // BIOS video mode when scr_init ran
     uint16_t saved_columns;
     uint16_t saved_rows;
+    uint16_t saved_page;      // text page shown when scr_init ran
+    uint16_t saved_cursor;    // cursor shape then: start line in the high byte, end line in the low
+    uint16_t saved_border;    // border colour then (black where the adapter cannot tell)
 };
 
 extern ScreenState screen;
@@ -50,8 +53,12 @@ enum : int16_t {
     SCR_NO_FONT = -1,
 };
 
+// scr_init shows text page 0 (the one it draws on); scr_restore gives back
+// the saved mode, page, cursor shape and border colour.
 int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind);
 int16_t scr_restore();
+void scr_set_cursor_shape(uint16_t shape);  // as saved_cursor holds it
+void scr_set_border(uint16_t colour);
 int16_t scr_width();
 int16_t scr_height();
 void scr_gotoxy(int16_t column, int16_t row);

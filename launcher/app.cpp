@@ -41,9 +41,9 @@ constexpr WelcomeLine WELCOME_LINES[] = {
 constexpr uint8_t FIRST_GRAPHICS_MODE = 0x04, LAST_GRAPHICS_MODE = 0x13, MONOCHROME_TEXT_MODE = 0x07;
 constexpr uint16_t DEFAULT_TEXT_MODE = 0x03;  // 80 x 25 colour text
 
-// The screen as DOS had it when the launcher started (scr_init's saved mode
-// and size), for the way back from a game that left another.
-uint16_t start_mode, start_columns, start_rows;
+// The screen as DOS had it when the launcher started (scr_init's saved mode,
+// size, page, cursor shape and border), for the way back from a game that left another.
+uint16_t start_mode, start_columns, start_rows, start_page, start_cursor, start_border;
 
 bool graphics_mode(uint16_t mode) {
     return mode >= FIRST_GRAPHICS_MODE && mode <= LAST_GRAPHICS_MODE && mode != MONOCHROME_TEXT_MODE;
@@ -64,6 +64,9 @@ int16_t app_init() {
     start_mode = screen.saved_mode;
     start_columns = screen.saved_columns;
     start_rows = screen.saved_rows;
+    start_page = screen.saved_page;
+    start_cursor = screen.saved_cursor;
+    start_border = screen.saved_border;
     scr_set_look(LOOK_WORK);
     scr_clear();
     guards_install();
@@ -77,10 +80,17 @@ void app_take_screen() {
         int16_t mode = (int16_t)(graphics_mode(start_mode) ? DEFAULT_TEXT_MODE : start_mode);
         if (!scr_init(1, mode, SCR_NO_FONT)) scr_init(1, DEFAULT_TEXT_MODE, SCR_NO_FONT);
     }
-    // Whichever screen the game left, scr_restore gives DOS its own back.
+    // Whichever screen the game left, scr_restore gives DOS its own back;
+    // meanwhile the launcher's cursor and border are as they were from the
+    // start (scr_init has shown page 0).
     screen.saved_mode = start_mode;
     screen.saved_columns = start_columns;
     screen.saved_rows = start_rows;
+    screen.saved_page = start_page;
+    screen.saved_cursor = start_cursor;
+    screen.saved_border = start_border;
+    scr_set_cursor_shape(start_cursor);
+    scr_set_border(start_border);
 }
 
 int16_t welcome_screen() {

@@ -17,6 +17,7 @@ enum : uint8_t {
     VIDEO_CURSOR_SHAPE = 0x01,     // CH start and CL end scan line
     VIDEO_SET_CURSOR = 0x02,       // DH row, DL column
     VIDEO_GET_CURSOR = 0x03,       // DH row, DL column; CX shape
+    VIDEO_SET_PAGE = 0x05,         // AL the text page to show
     VIDEO_SCROLL_UP = 0x06,        // AL lines (0 blanks), BH attribute, CX..DX window
     VIDEO_SCROLL_DOWN = 0x07,
     VIDEO_READ_CHAR_ATTR = 0x08,   // AL character, AH attribute
@@ -24,12 +25,19 @@ enum : uint8_t {
     VIDEO_WRITE_CHAR = 0x0A,       // AL character, CX count; the attribute is kept
     VIDEO_TELETYPE = 0x0E,         // AL character
     VIDEO_GET_MODE = 0x0F,         // AL mode, AH columns
+    VIDEO_PALETTE = 0x10,          // AL sub-function (VIDEO_BORDER_*)
     VIDEO_CHARACTER_SET = 0x11,    // AL sub-function (VIDEO_FONT_*)
     VIDEO_DISPLAY_COMBINATION = 0x1A,
     VIDEO_VBE = 0x4F,              // the VESA BIOS Extensions (svgaprobe/vbe.h)
 };
 
 enum : uint8_t { VIDEO_MODE_KEEP_MEMORY = 0x80 };
+
+// Sub-functions of VIDEO_PALETTE for the border (overscan) colour.
+enum : uint8_t {
+    VIDEO_BORDER_SET = 0x01,  // BH colour
+    VIDEO_BORDER_GET = 0x08,  // BH colour (VGA; other adapters leave BH)
+};
 
 // ROM character sets (AL of function 11h): the 1xh loads also reprogram the
 // display for the font's height, the 0xh loads do not.

@@ -17,6 +17,7 @@
 #include <string.h>
 #include "platform/bda.h"
 #include "platform/dos.h"
+#include "platform/exec_return.h"
 #include "platform/pic.h"
 #include "platform/uart.h"
 #include "asm_layout.h"  // generated from platform/dos/layout.inc
@@ -56,7 +57,8 @@ static_assert(sizeof(ExecLost) == ASM_LOST_SIZE && offsetof(ExecLost, uart_base)
                   EXEC_LOST_VECTORS == ASM_EXEC_LOST_VECTORS,
               "ExecLost as exec_call.asm reads it");
 static_assert(UART_IER == ASM_UART_IER && UART_LCR == ASM_UART_LCR && UART_MCR == ASM_UART_MCR &&
-                  UART_LCR_BREAK == ASM_LCR_BREAK && UART_LCR_FRAME == ASM_LCR_FRAME &&
+                  UART_LCR_BREAK == ASM_LCR_BREAK && UART_LCR_FRAME == ASM_LCR_FRAME && UART_LCR_DLAB == ASM_LCR_DLAB &&
+                  UART_MCR_OUT2 == ASM_MCR_OUT2 &&
                   UART_BREAK_TICKS == ASM_BREAK_TICKS && PIC1_DATA == ASM_PIC1_DATA && SEG_BDA == ASM_BDA_SEGMENT &&
                   BDA_TICKS == ASM_BDA_TICKS,
               "the hang-up of exec_call.asm on the registers, bits and times of the C++ side");
@@ -64,6 +66,7 @@ static_assert(UART_IER == ASM_UART_IER && UART_LCR == ASM_UART_LCR && UART_MCR =
 }  // namespace
 
 extern "C" __attribute__((regparm(0))) uint32_t dos_exec_call(const char* path, void* params, ExecSwap* swap);
+extern "C" __attribute__((regparm(0), noreturn)) void dos_exec_end_lost(const char* text);
 extern "C" __attribute__((regparm(0))) uint32_t xms_call(FarAddr entry, uint32_t ax_dx);
 extern "C" char __swap_start[], __memory_paragraphs[];
 
@@ -155,6 +158,8 @@ void release_swap() {
 
 RESIDENT ExecLost dos_exec_lost;
 
+void exec_end_lost(ExecLostReason reason) { dos_exec_end_lost(exec_lost_message(reason)); }
+
 int32_t dos_exec(const char* path, const char* tail) {
     uint8_t tail_bytes[DOS_TAIL_MAX + 2];
     dos_tail_bytes(tail_bytes, tail);
@@ -168,15 +173,25 @@ int32_t dos_exec(const char* path, const char* tail) {
         return -1;
     }
     memcpy(program, path, path_length + 1);
+    // On the stack, which is swapped with the rest of the image.
+    ExecMachine before;
+    exec_machine_save(before);
     prepare_swap();
-    uint32_t result = dos_exec_call(program, &params, &swap);
+    uint32_t result = dos_exec_call(program, &params, &swap);  // returns with every IRQ masked
     release_swap();
     if ((result >> 16) & EXEC_FAILED) {
+        exec_machine_put_back(before, 0);
         dos_last_error = (uint16_t)result;
         return -1;
     }
     Regs r{};
     r.ah = DOS_FN_RETURN_CODE;
     cpu_int(INT_DOS, r);
+    exec_machine_put_back(before, r.ax);
+    uint16_t first = exec_first_memory_block();
+    if (first) {
+        ExecMemory memory = exec_memory_check(first, cpu_data_segment(), (uint16_t)(uintptr_t)__memory_paragraphs);
+        if (memory != EXEC_MEMORY_KEPT) exec_end_lost(memory == EXEC_MEMORY_BROKEN ? EXEC_LOST_CHAIN : EXEC_LOST_BLOCK);
+    }
     return r.ax;
 }

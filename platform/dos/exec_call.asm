@@ -15,8 +15,14 @@
 ; the call the block grows back and the part is copied home. When the block
 ; cannot grow back (the child left memory allocated just above us), nothing
 ; of the swapped part can be trusted: the XMS block is freed, and the
-; program ends as dos_exec_lost says (platform/dos.h): the serial line hung
-; up, the vectors and the 8259's mask put back, a message, its exit status.
+; program ends as dos_exec_lost says (platform/dos.h): the 8259's mask put
+; back, the serial line hung up, the vectors put back, a message, its exit
+; status. dos_exec takes the same way out when the image is home but its
+; memory block or the memory chain is not (platform/exec_return.h).
+;
+; Whatever the child left enabled, no interrupt runs between its end and
+; dos_exec's putting back of the vectors and the mask: at the return every
+; IRQ is masked and the UART's interrupts are switched off at the port.
 ;
 ; Returns AX of the exec call, with bit 16 set when DOS reported a failure
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
@@ -89,7 +95,29 @@ dos_exec_call:
         ; still in the XMS block.
         mov     [cs:result], ax
         setc    [cs:result + 2]         ; carry: DOS did not run the program
+        ; Before anything else runs: no interrupt the child left enabled may
+        ; reach a handler in its freed memory (the image coming back from
+        ; XMS lands on it). The UART's interrupts go off at the port (DTR
+        ; and RTS stay, for the hang-up) and every IRQ is masked; dos_exec
+        ; puts the vectors and the 8259's mask back once the image is home.
         cli
+        mov     al, 0FFh
+        out     PIC1_DATA, al
+        mov     dx, [cs:dos_exec_lost + L_BASE]
+        test    dx, dx
+        jz      .quiet
+        add     dx, UART_LCR
+        in      al, dx
+        and     al, ~LCR_DLAB           ; so that IER is reached
+        out     dx, al
+        sub     dx, UART_LCR - UART_IER
+        xor     al, al
+        out     dx, al
+        add     dx, UART_MCR - UART_IER
+        in      al, dx
+        and     al, ~MCR_OUT2
+        out     dx, al
+.quiet:
         cmp     byte [cs:swapped], 0
         jne     .swap_in
         mov     ss, [cs:saved_ss]
@@ -136,7 +164,13 @@ dos_exec_call:
         mov     dx, [si + S_HANDLE]
         mov     ah, 0Ah                 ; free extended memory block
         call    far [cs:xms_entry]
+        mov     dx, lost_text
+end_lost:
+        push    dx
         mov     bx, dos_exec_lost
+        ; The 8259's mask first: the break's length is counted in timer ticks.
+        mov     al, [bx + L_MASK]
+        out     PIC1_DATA, al
         ; Hang up: a break, then DTR, RTS and OUT2 down.
         mov     dx, [bx + L_BASE]
         test    dx, dx
@@ -175,14 +209,19 @@ dos_exec_call:
 .next_vector:
         add     si, L_VECTOR_SIZE
         loop    .vector
-        mov     al, [bx + L_MASK]
-        out     PIC1_DATA, al
-        mov     dx, lost_text
+        pop     dx
         mov     ah, 09h
         int     21h
         mov     al, [bx + L_STATUS]
         mov     ah, 4Ch
         int     21h
+
+; void dos_exec_end_lost(const char* text), regparm(0): the same end for
+; a way back that the image, once home, finds lost; text ends with '$'.
+global dos_exec_end_lost
+dos_exec_end_lost:
+        mov     dx, [esp + 4]
+        jmp     end_lost
 
 ; Wait until more than BREAK_TICKS ticks of the BIOS count have passed (a
 ; count that goes back at midnight ends the wait early).

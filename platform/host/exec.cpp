@@ -1,12 +1,16 @@
 // Running a child program on the simulated PC: the parameter block of
 // function 4B00h and its command tail go into the transfer area, where the
 // simulated DOS reads them as the real one would; the program itself is
-// played by the exec hook (sim::on_exec). With sim::exec_image_lost, what
-// the DOS build's resident part does when its image cannot come back
-// (platform/dos/exec_call.asm) follows the child.
+// played by the exec hook (sim::on_exec). Around it, what the DOS build
+// does (platform/exec_return.h): the machine quieted at the return, then the
+// vectors and the 8259's mask put back; with sim::exec_image_lost, what its
+// resident part does when the image cannot come back follows the child. The
+// simulated DOS keeps no memory chain: its check is left to the DOS build
+// (and to the tests of exec_memory_check over a chain in simulated memory).
 #include <string.h>
 #include "platform/bda.h"
 #include "platform/dos.h"
+#include "platform/exec_return.h"
 #include "platform/host/sim.h"
 #include "platform/pic.h"
 #include "platform/uart.h"
@@ -21,15 +25,34 @@ void poke16(uint16_t off, uint16_t value) {
     *sim::at(sim::SEG_TRANSFER, (uint16_t)(off + 1)) = (uint8_t)(value >> 8);
 }
 
+enum : uint8_t { PIC_ALL_MASKED = 0xFF };
+
 void wait_break() {
     uint16_t start = (uint16_t)bda_dword(BDA_TICKS);
     while ((uint16_t)((uint16_t)bda_dword(BDA_TICKS) - start) <= UART_BREAK_TICKS) {
     }
 }
 
-// The end of a program whose image did not come back, as dos_exec_lost says.
-void end_with_image_lost() {
+// What the DOS build's resident part does first at the child's return:
+// every IRQ masked, and the UART's interrupts off at the port (IER 0 and
+// OUT2 off, DTR and RTS as they were).
+void quiet_machine(uint16_t uart_base) {
+    cpu_cli();
+    port_out8(PIC1_DATA, PIC_ALL_MASKED);
+    if (uart_base) {
+        uint16_t lcr = (uint16_t)(uart_base + UART_LCR), mcr = (uint16_t)(uart_base + UART_MCR);
+        port_out8(lcr, (uint8_t)(port_in8(lcr) & ~UART_LCR_DLAB));  // so that IER is reached
+        port_out8((uint16_t)(uart_base + UART_IER), 0);
+        port_out8(mcr, (uint8_t)(port_in8(mcr) & ~UART_MCR_OUT2));
+    }
+    cpu_sti();
+}
+
+}  // namespace
+
+void exec_end_lost(ExecLostReason reason) {
     const ExecLost& plan = dos_exec_lost;
+    port_out8(PIC1_DATA, plan.pic_mask);  // first: the break is timed in ticks
     if (plan.uart_base) {
         uint16_t lcr = (uint16_t)(plan.uart_base + UART_LCR);
         port_out8(lcr, (uint8_t)(port_in8(lcr) | UART_LCR_BREAK));
@@ -41,16 +64,14 @@ void end_with_image_lost() {
     }
     for (const ExecLostVector& v : plan.vectors)
         if (v.number) dos_set_vector(v.number, v.address);
-    port_out8(PIC1_DATA, plan.pic_mask);
-    static const char text[] = "\r\nNot enough memory to return from the game\r\n";
-    dos_write_stdout(text, sizeof text - 1);
+    const char* text = exec_lost_message(reason);
+    dos_write_stdout(text, (uint16_t)(strlen(text) - 1));  // without its '$'
     Regs r{};
     r.ah = DOS_FN_EXIT;
     r.al = plan.exit_status;
     cpu_int(INT_DOS, r);  // does not return
+    throw sim::ProgramExit{plan.exit_status, "exit"};
 }
-
-}  // namespace
 
 ExecLost dos_exec_lost;
 
@@ -64,14 +85,19 @@ int32_t dos_exec(const char* path, const char* tail) {
     r.al = DOS_EXEC_LOAD_AND_RUN;
     r.es = sim::SEG_TRANSFER;
     r.bx = PARAMS_OFF;
+    ExecMachine before;
+    exec_machine_save(before);
     cpu_int_ptr(INT_DOS, r, NearBuffer{path, (uint16_t)(strlen(path) + 1), BUFFER_IN});
+    quiet_machine(dos_exec_lost.uart_base);
     if (r.flags & CPU_FLAG_CARRY) {
+        exec_machine_put_back(before, 0);
         dos_last_error = r.ax;
         return -1;
     }
-    if (sim::exec_image_lost) end_with_image_lost();
+    if (sim::exec_image_lost) exec_end_lost(EXEC_LOST_IMAGE);
     Regs code{};
     code.ah = DOS_FN_RETURN_CODE;
     cpu_int(INT_DOS, code);
+    exec_machine_put_back(before, code.ax);
     return code.ax;
 }

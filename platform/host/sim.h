@@ -143,6 +143,8 @@ extern std::string stdout_text;
 
 // Number of INT 10h AH=00h (set mode) calls, and the last mode set.
 extern int mode_sets;
+// The border (overscan) colour INT 10h AX=1001h sets and AX=1008h reads.
+extern uint8_t border_colour;
 
 // Extension points for adapters beyond the text screen (VBE and the like):
 // return true when the call was handled.

@@ -22,6 +22,7 @@ int bell_count;
 std::function<void()> on_bell;
 std::string stdout_text;
 int mode_sets;
+uint8_t border_colour;
 std::function<bool(Regs&)> int10_extension;
 bool interrupts_enabled = true;
 std::function<void()> on_interrupt_window;
@@ -77,6 +78,7 @@ void reset(const MachineConfig& config) {
     on_bell = nullptr;
     stdout_text.clear();
     mode_sets = 0;
+    border_colour = 0;
     int10_extension = nullptr;
     interrupts_enabled = true;
     on_interrupt_window = nullptr;

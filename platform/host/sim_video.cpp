@@ -143,6 +143,11 @@ void bios_video(Regs& r) {
         memory[linear(SEG_BDA, BDA_CURSOR_SHAPE + 1)] = r.ch;
         break;
     case VIDEO_SET_CURSOR: set_cursor(r.dl, r.dh); break;
+    case VIDEO_SET_PAGE: memory[linear(SEG_BDA, BDA_ACTIVE_PAGE)] = r.al; break;  // the screen shows page 0 only
+    case VIDEO_PALETTE:
+        if (r.al == VIDEO_BORDER_SET) border_colour = r.bh;
+        else if (r.al == VIDEO_BORDER_GET) r.bh = border_colour;
+        break;
     case VIDEO_GET_CURSOR:
         r.dl = (uint8_t)cursor_column();
         r.dh = (uint8_t)cursor_row();

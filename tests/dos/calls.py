@@ -42,7 +42,7 @@ def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, residen
     if resident:
         lines.append("resident 1")
     if irq_hook:
-        lines.append("irqhook 1")
+        lines.append("irq 0")  # the IRQ's vector at a handler of its own
     if guards:
         lines.append("guards 1")
     if dump:

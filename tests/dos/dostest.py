@@ -79,14 +79,16 @@ def _load_captures(folder, run):
 
 
 def _vectors(path):
-    """VECDUMP's file as {vector: "SSSS:OOOO", "free": "PPPP"}."""
+    """VECDUMP's file as {vector: "SSSS:OOOO", "free": "PPPP", "pic": "MM",
+    "page": "N", "cursor": "CCCC", "border": "BB"} (the key feeder's has the
+    vectors only)."""
     result = {}
     if os.path.exists(path):
         with open(path, encoding="latin-1") as f:
             lines = f.read().splitlines()
         for line in lines:
             key, _, value = line.partition(" ")
-            result["free" if key == "free" else int(key, 16)] = value
+            result[key if key in ("free", "pic", "page", "cursor", "border") else int(key, 16)] = value
     return result
 
 

@@ -4,7 +4,7 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
-    nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT]
+    nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT] [--chatter]
                                                      a scripted Hayes modem
 
 Echo and flood start sending when the program has sent "G".
@@ -12,11 +12,13 @@ Echo and flood start sending when the program has sent "G".
 As a modem it takes every line the program ends with CR as a command and
 answers "OK" (framed CR LF ... CR LF, as modems do), or the dial answer
 (--dial-answer, "CONNECT 9600" by default) to a dial command (ATD...); after
-a CONNECT it answers nothing; it echoes nothing. When the connection ends
-(DOSBox exits) or MODEM_SECONDS have passed, it writes a JSON result to
-RESULT: every data byte the program sent, the commands, each status byte with
-the seconds from the first dial answer to it (null before), and the seconds
-from that answer to the end of the connection (null without a dial).
+a CONNECT it answers nothing (with --chatter: it sends a byte every
+CHATTER_SECONDS while the call is up, as a far side that goes on talking
+does); it echoes nothing. When the connection ends (DOSBox exits) or
+MODEM_SECONDS have passed, it writes a JSON result to RESULT: every data byte
+the program sent, the commands, each status byte with the seconds from the
+first dial answer to it (null before), and the seconds from that answer to
+the end of the connection (null without a dial).
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -41,6 +43,8 @@ FLOOD_BYTES_PER_SECOND = 16000  # the line carries about 11,520
 FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
 MODEM_SECONDS = 120
+CHATTER_SECONDS = 0.2
+CHATTER_BYTE = b"."
 
 
 def listen(port):
@@ -164,10 +168,15 @@ def modem(opts):
     decoder = Decoder()
     commands, line, status = [], bytearray(), []
     connected_at = answered_at = None
-    conn.settimeout(1)
+    conn.settimeout(CHATTER_SECONDS if opts.chatter else 1)
     deadline = time.monotonic() + MODEM_SECONDS
     taken = 0
     while time.monotonic() < deadline:
+        if opts.chatter and connected_at is not None:
+            try:
+                conn.sendall(CHATTER_BYTE)
+            except OSError:
+                break
         try:
             chunk = conn.recv(4096)
         except socket.timeout:
@@ -213,6 +222,7 @@ def main():
     parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
     parser.add_argument("--port", type=int, default=5000)
     parser.add_argument("--dial-answer", default="CONNECT 9600", help="modem: the answer to a dial command")
+    parser.add_argument("--chatter", action="store_true", help="modem: keep sending bytes once connected")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]

@@ -1,7 +1,9 @@
 """Sessions of VSMODEM.COM in DOSBox after a session that failed on its
 channel: the next one, on COM1 with a scripted modem at the far end of the
 null-modem wire, sends the modem exactly its commands and runs the game,
-and the game finds the 8259 as DOS had it."""
+and the game finds the 8259 as DOS had it. And games that leave the machine
+broken in one way each: the launcher still hangs up and leaves DOS as it
+found it."""
 import json
 import os
 import shutil
@@ -95,6 +97,81 @@ class RecoveryTest(unittest.TestCase):
         with open(result) as f:
             modem = json.load(f)
         self.assertEqual(modem["data"], f"A{INIT}\r{DIAL}\r", modem)
+
+
+# What a game leaves behind (the stand-in's plan lines), whether the game
+# runs without XMS (the launcher's whole image stays in memory), and the
+# message of the lost path, when the launcher cannot go on.
+LEFTOVERS = [
+    ("IRQ 4 hooked in its memory, receive interrupts on", "irq 1", False, None),
+    ("IRQ 4 hooked in its memory, receive interrupts on, no XMS", "irq 1", True, None),
+    ("IRQ 4 hooked in its memory, IER 0", "irq 0", False, None),
+    ("IRQ 4 hooked in its memory, IER 0, no XMS", "irq 0", True, None),
+    ("INT 1Ch hooked in its memory", "tick 1", False, None),
+    ("every IRQ masked", "mask 255", False, None),
+    ("the timer masked", "mask 1", False, None),
+    ("the keyboard masked", "mask 2", False, None),
+    ("every IRQ unmasked", "mask 0", False, None),
+    ("text page 1 shown", "page 1", False, None),
+    ("the cursor hidden, a border colour", "cursor 8192\r\nborder 4", False, None),
+    ("the launcher's block freed", "parent 0", False, None),
+    ("the launcher's block freed, no XMS", "parent 0", True, None),
+    ("the launcher's block shrunk, no XMS", "parent 16", True, None),
+    ("a memory block header overwritten", "header 1", False, "The game damaged the DOS memory chain"),
+]
+BATCH = 5  # DOSBox machines at once
+
+
+class LeftoversTest(unittest.TestCase):
+    """Each game of LEFTOVERS run through the launcher, with a scripted
+    modem that keeps talking on the null-modem wire: the far side sees the
+    hang-up, the launcher reaches its exit (or the lost path's status 1 and
+    message), and DOS then has the vectors, 8259 mask, text page, cursor
+    shape, border colour and free memory it had before the launcher (the free memory only
+    where the chain is whole)."""
+
+    def machine(self, n, plan, no_xms):
+        folder = calls.session_folder(settings={"phone_number": "5551234"}, plan=calls.plan_text() + plan + "\r\n")
+        self.addCleanup(shutil.rmtree, folder, True)
+        result = os.path.join(folder, "peer.json")
+        port = 5100 + n
+        return Machine(folder, "VSMODEM.COM", keys=calls.DIAL_PLAY_AND_LEAVE, timeout=90, vectors=True,
+                       no_xms=no_xms, serial=f"nullmodem server:127.0.0.1 port:{port}",
+                       peer=f"{sys.executable} {PEER} modem {result} --port {port} --chatter"), result
+
+    def check(self, name, run, folder, result, message):
+        self.assertIsNotNone(calls.game_log(folder), run.output)
+        self.assertEqual(run.status, 1, run.output)
+        if message:
+            text = "".join(run.final.row_text(r) for r in range(run.final.rows))
+            self.assertIn(message, text)
+        else:
+            self.assertEqual(run.keys_typed, run.keys_total, run.output)
+            self.assertIn("** START A VECTOR SIEGE MODEM SESSION **", run.captures[-1].row_text(19), name)
+        with open(result) as f:
+            peer = json.load(f)
+        # After the connect: a break, then DTR down, while the machine was on.
+        after = [(byte, at) for byte, at in peer["status"] if at is not None]
+        breaks = [n for n, (byte, _) in enumerate(after) if byte & 4]
+        self.assertTrue(breaks, peer["status"])
+        drop = [at for byte, at in after[breaks[0]:] if not byte & 2]
+        self.assertTrue(drop, peer["status"])
+        self.assertLess(drop[0], peer["ended"], peer)
+        self.assertTrue(run.vectors_before, run.output)
+        before, after = dict(run.vectors_before), dict(run.vectors_after)
+        if message:
+            # A broken chain stays broken: DOS counts its free memory up to the bad header.
+            before.pop("free"), after.pop("free")
+        self.assertEqual(before, after)
+
+    def test_whatever_the_game_leaves_the_launcher_hangs_up_and_leaves_dos_as_it_found_it(self):
+        for first in range(0, len(LEFTOVERS), BATCH):
+            cases = LEFTOVERS[first:first + BATCH]
+            made = [self.machine(first + n, plan, no_xms) for n, (_, plan, no_xms, _) in enumerate(cases)]
+            runs = dostest.run_machines(*(m for m, _ in made))
+            for (name, _, _, message), (m, result), run in zip(cases, made, runs):
+                with self.subTest(name):
+                    self.check(name, run, m.folder, result, message)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,13 @@
 // Hayes modem model on COM1 through the simulated UART, the telephone
 // network is scripted, and the game is the exec hook of the test.
 #include <string.h>
+#include <functional>
 #include <memory>
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "launcher/app.h"
 #include "launcher/session.h"
+#include "platform/bda.h"
 #include <poll.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -551,6 +553,76 @@ TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatu
     }
     EXPECT_EQ(mask, port_in8(PIC1_DATA));
     EXPECT_NE(std::string::npos, sim::stdout_text.find("\r\nNot enough memory to return from the game\r\n"));
+}
+
+TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineBack) {
+    // Each game leaves one thing behind; the far side keeps talking.
+    struct Case {
+        const char* left;
+        std::function<void()> leave;
+        int status;
+        bool vectors_kept;  // a resident game keeps the vectors it set
+    };
+    const FarAddr stray{0x0100, 0x2345};  // in the game's freed memory: nothing of ours runs there
+    const Case cases[] = {
+        {"IRQ 4 hooked, receive interrupts on, unmasked", [&] {
+             dos_set_vector(0x0C, stray);
+             port_out8(0x3F9, 0x01);  // IER: received data
+             port_out8(0x3FC, 0x0B);  // DTR, RTS, OUT2
+             port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~0x10));
+         }, 0, false},
+        {"INT 1Ch hooked", [&] { dos_set_vector(0x1C, stray); }, 0, false},
+        {"every IRQ masked", [] { port_out8(PIC1_DATA, 0xFF); }, 0, false},
+        {"every IRQ unmasked", [] { port_out8(PIC1_DATA, 0x00); }, 0, false},
+        {"page 1, the cursor hidden, a border colour", [] {
+             Regs r{};
+             r.ah = 0x05;
+             r.al = 1;
+             sim::interrupt(0x10, r);
+             r = Regs{};
+             r.ah = 0x01;
+             r.cx = 0x2000;
+             sim::interrupt(0x10, r);
+             sim::border_colour = 4;
+         }, 0, false},
+        {"failed, IRQ 4 hooked", [&] { dos_set_vector(0x0C, stray); }, 1, false},
+        {"resident, INT 1Ch hooked", [&] { dos_set_vector(0x1C, FarAddr{0x0010, 0x9000}); }, 0x0300, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        restart();
+        game_status = c.status;
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER});  // "Press a key to continue", or the error box
+        uint8_t vectors[1024], mask = port_in8(PIC1_DATA);
+        uint16_t shape = bda_word(BDA_CURSOR_SHAPE);
+        memcpy(vectors, sim::memory, sizeof vectors);
+        uint8_t vectors_left[1024];
+        auto play = sim::on_exec;
+        sim::on_exec = [&](const std::string& path, const std::string& tail) {
+            int status = play(path, tail);
+            c.leave();
+            memcpy(vectors_left, sim::memory, sizeof vectors_left);
+            exchange->far_side_sends("more from the far side");
+            return status;
+        };
+        try {
+            EXPECT_EQ(c.status ? 0 : 1, session_start());
+        } catch (const sim::ProgramExit& e) {
+            FAIL() << e.why;
+        }
+        ASSERT_EQ(1u, games.size());
+        expect_hung_up();
+        EXPECT_EQ(0, memcmp(c.vectors_kept ? vectors_left : vectors, sim::memory, sizeof vectors));
+        EXPECT_EQ(mask, port_in8(PIC1_DATA));
+        EXPECT_EQ(0, bda_byte(BDA_ACTIVE_PAGE)) << "the launcher draws on page 0";
+        EXPECT_EQ(shape, bda_word(BDA_CURSOR_SHAPE));
+        EXPECT_EQ(0, sim::border_colour);
+        app_shutdown();
+        EXPECT_EQ(0, bda_byte(BDA_ACTIVE_PAGE));
+        EXPECT_EQ(shape, bda_word(BDA_CURSOR_SHAPE));
+        EXPECT_EQ(0, sim::border_colour);
+    }
 }
 
 TEST_F(SessionTest, GameIsFoundAlongPath) {

@@ -2,12 +2,13 @@
 #include "tools/dos/vectors.h"
 #include "platform/dos.h"
 #include "platform/fmt.h"
+#include <string.h>
 
 namespace {
 uint16_t word_at(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 }
 
-bool write_vector_file(const char* name, const uint8_t* table, int32_t free_paragraphs) {
+bool write_vector_file(const char* name, const uint8_t* table, int32_t free_paragraphs, const char* more) {
     int16_t handle = dos_create(name, DOS_ATTR_NORMAL);
     if (handle < 0) return false;
     char line[32];
@@ -20,6 +21,10 @@ bool write_vector_file(const char* name, const uint8_t* table, int32_t free_para
     if (free_paragraphs >= 0) {
         int16_t n = str_format(line, sizeof line, "free %04X\r\n", (unsigned)free_paragraphs);
         ok = ok && dos_write(handle, line, (uint16_t)n) == n;
+    }
+    if (more) {
+        uint16_t n = (uint16_t)strlen(more);
+        ok = ok && dos_write(handle, more, n) == n;
     }
     return dos_close(handle) == 0 && ok;
 }

@@ -21,7 +21,8 @@ enum : uint32_t {
     THR_WAIT_TICKS = 2,
 };
 
-enum : uint8_t { KEY_ESC_CHAR = 27 };
+enum : uint8_t { KEY_ESC_CHAR = 27, BAD_SIGNATURE = '?' };
+enum : uint16_t { MCB_SIZE = 3 };  // a memory block header: paragraphs after it
 
 constexpr uint16_t TEXT = 128;
 
@@ -31,11 +32,18 @@ struct Plan {
     uint32_t limit;
     bool carrier;
     bool resident;
-    bool irq_hook;
     bool guards;
     bool dump;
     int16_t mode;  // -1: none
     uint8_t exit_code;
+    int16_t irq_ier;     // -1: the IRQ vector left alone
+    bool tick;
+    int16_t mask;        // -1: none
+    int16_t page;        // -1: none
+    int32_t cursor;      // -1: none
+    int16_t border;      // -1: none
+    int32_t parent;      // -1: none; 0 frees the parent's block
+    bool header;
 };
 
 uint16_t base;
@@ -110,7 +118,8 @@ uint32_t decimal(const char* p) {
 bool read_plan(Plan& plan) {
     plan = Plan{};
     plan.limit = DEFAULT_LIMIT_TICKS;
-    plan.mode = -1;
+    plan.mode = plan.irq_ier = plan.mask = plan.page = plan.border = -1;
+    plan.cursor = plan.parent = -1;
     int16_t h = dos_open("VSIEGE.INI", DOS_OPEN_READ);
     if (h < 0) return false;
     static char text[1024];
@@ -130,15 +139,29 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "limit")) plan.limit = decimal(value);
             else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
             else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
-            else if (!strcmp(line, "irqhook")) plan.irq_hook = decimal(value) != 0;
             else if (!strcmp(line, "guards")) plan.guards = decimal(value) != 0;
             else if (!strcmp(line, "dump")) plan.dump = decimal(value) != 0;
             else if (!strcmp(line, "mode")) plan.mode = (int16_t)decimal(value);
             else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
+            else if (!strcmp(line, "irq")) plan.irq_ier = (int16_t)decimal(value);
+            else if (!strcmp(line, "tick")) plan.tick = decimal(value) != 0;
+            else if (!strcmp(line, "mask")) plan.mask = (int16_t)decimal(value);
+            else if (!strcmp(line, "page")) plan.page = (int16_t)decimal(value);
+            else if (!strcmp(line, "cursor")) plan.cursor = (int32_t)decimal(value);
+            else if (!strcmp(line, "border")) plan.border = (int16_t)decimal(value);
+            else if (!strcmp(line, "parent")) plan.parent = (int32_t)decimal(value);
+            else if (!strcmp(line, "header")) plan.header = decimal(value) != 0;
         }
         line = next;
     }
     return true;
+}
+
+uint16_t own_psp() {
+    Regs p{};
+    p.ah = DOS_FN_GET_PSP;
+    cpu_int(INT_DOS, p);
+    return p.bx;
 }
 
 // Paragraphs of the memory blocks owned by the program that started us
@@ -150,10 +173,7 @@ int32_t parent_paragraphs() {
     r.flags = CPU_FLAG_CARRY;
     cpu_int(INT_DOS, r);
     if (r.flags & CPU_FLAG_CARRY) return -1;
-    Regs p{};
-    p.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, p);
-    uint16_t parent = far_peek16(p.bx, PSP_PARENT);
+    uint16_t parent = far_peek16(own_psp(), PSP_PARENT);
     uint16_t mcb = far_peek16(r.es, (uint16_t)(r.bx - 2));
     int32_t total = 0;
     for (int guard = 0; guard < 1000; ++guard) {
@@ -172,34 +192,13 @@ int32_t parent_paragraphs() {
 // taken, and the memory above it is free again for what runs next.
 void stay_resident(uint8_t code) {
     constexpr uint16_t KEEP_PARAGRAPHS = 0x1000;
-    Regs p{};
-    p.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, p);
-    uint16_t block = (uint16_t)(far_peek16(p.bx, PSP_MEMORY_END) - p.bx);
+    uint16_t psp = own_psp();
+    uint16_t block = (uint16_t)(far_peek16(psp, PSP_MEMORY_END) - psp);
     Regs r{};
     r.ah = DOS_FN_KEEP;
     r.al = code;
     r.dx = block < KEEP_PARAGRAPHS ? block : KEEP_PARAGRAPHS;
     cpu_int(INT_DOS, r);
-}
-
-enum : uint8_t {
-    OPCODE_PUSH_AX = 0x50,
-    OPCODE_MOV_AL = 0xB0,
-    OPCODE_OUT_AL = 0xE6,
-    OPCODE_POP_AX = 0x58,
-    OPCODE_IRET = 0xCF,
-};
-
-// An interrupt handler as machine code in our own memory, as a game keeps
-// its own: it ends the interrupt at the 8259 and returns.
-const uint8_t EOI_HANDLER[] = {OPCODE_PUSH_AX, OPCODE_MOV_AL, PIC_EOI, OPCODE_OUT_AL, PIC1_COMMAND,
-                               OPCODE_POP_AX, OPCODE_IRET};
-
-// The vector of our IRQ at that handler.
-void hook_irq() {
-    dos_set_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq),
-                   FarAddr{(uint16_t)(uintptr_t)EOI_HANDLER, cpu_data_segment()});
 }
 
 // Calls the Ctrl-C and critical-error handlers we inherited (INT 23h, then
@@ -221,10 +220,7 @@ void call_guards(char* text, uint16_t size) {
 // us, from its PSP on, into VSIEGE.MEM: what it keeps in memory while we run.
 void dump_parent() {
     constexpr uint16_t MOST_PARAGRAPHS = 0x100, CHUNK = 512;
-    Regs p{};
-    p.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, p);
-    uint16_t parent = far_peek16(p.bx, PSP_PARENT);
+    uint16_t parent = far_peek16(own_psp(), PSP_PARENT);
     uint16_t paragraphs = far_peek16((uint16_t)(parent - 1), 3);  // its memory block's header
     if (paragraphs > MOST_PARAGRAPHS) paragraphs = MOST_PARAGRAPHS;
     int16_t h = dos_create("VSIEGE.MEM", DOS_ATTR_NORMAL);
@@ -235,6 +231,64 @@ void dump_parent() {
         dos_write(h, chunk, CHUNK);
     }
     dos_close(h);
+}
+
+// Handlers in our own memory, for the vectors a careless game leaves
+// pointing there after its end.
+uint8_t irq_handler[] = {
+    0x50,              // push ax
+    0xB0, PIC_EOI,     // mov al, 20h
+    0xE6, PIC1_COMMAND,  // out 20h, al
+    0x58,              // pop ax
+    0xCF,              // iret
+};
+uint8_t tick_handler[] = {0xCF};  // iret
+
+FarAddr own(const uint8_t* code) { return FarAddr{(uint16_t)(uintptr_t)code, cpu_data_segment()}; }
+
+void video(uint8_t function, uint8_t al, uint16_t cx, uint8_t bh = 0) {
+    Regs r{};
+    r.ah = function;
+    r.al = al;
+    r.cx = cx;
+    r.bh = bh;
+    cpu_int(INT_VIDEO, r);
+}
+
+// The parent's block resized to `paragraphs`, or freed with 0.
+void change_parent_block(uint16_t paragraphs) {
+    Regs r{};
+    r.ah = paragraphs ? DOS_FN_RESIZE : DOS_FN_FREE;
+    r.es = far_peek16(own_psp(), PSP_PARENT);
+    r.bx = paragraphs;
+    cpu_int(INT_DOS, r);
+}
+
+// Overwrites the signature of the block right above ours (the DOS build
+// has shrunk its block at the start: the rest of what DOS gave is free there).
+void break_header() {
+    uint16_t psp = own_psp();
+    uint16_t size = far_peek16((uint16_t)(psp - 1), MCB_SIZE);
+    far_poke8((uint16_t)(psp + size), 0, BAD_SIGNATURE);
+}
+
+// What the plan says to leave behind, just before the end.
+void leave_behind(const Plan& plan) {
+    if (plan.irq_ier >= 0 && irq >= 0 && irq < 8) {
+        dos_set_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq), own(irq_handler));
+        uint16_t lcr = (uint16_t)(base + UART_LCR);
+        port_out8(lcr, (uint8_t)(port_in8(lcr) & ~UART_LCR_DLAB));
+        port_out8((uint16_t)(base + UART_IER), (uint8_t)plan.irq_ier);
+        port_out8((uint16_t)(base + UART_MCR), (uint8_t)(uart(UART_MCR) | UART_MCR_OUT2));
+        port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~(1u << irq)));
+    }
+    if (plan.tick) dos_set_vector(INT_TIMER_TICK, own(tick_handler));
+    if (plan.mask >= 0) port_out8(PIC1_DATA, (uint8_t)plan.mask);
+    if (plan.page >= 0) video(VIDEO_SET_PAGE, (uint8_t)plan.page, 0);
+    if (plan.cursor >= 0) video(VIDEO_CURSOR_SHAPE, 0, (uint16_t)plan.cursor);
+    if (plan.border >= 0) video(VIDEO_PALETTE, VIDEO_BORDER_SET, 0, (uint8_t)plan.border);
+    if (plan.parent >= 0) change_parent_block((uint16_t)plan.parent);
+    if (plan.header) break_header();
 }
 
 void log_text(int16_t h, const char* key, const char* value) {
@@ -329,7 +383,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         r.al = (uint8_t)plan.mode;  // AH=00h: set video mode
         cpu_int(INT_VIDEO, r);
     }
-    if (plan.irq_hook) hook_irq();
+    leave_behind(plan);
     if (plan.resident) stay_resident(plan.exit_code);
     return plan.exit_code;
 }

@@ -14,12 +14,24 @@
 //   limit N       ticks to wait for it (default 546, 30 s)
 //   carrier 1     then wait (within the limit) for the carrier to drop
 //   resident 1    end by staying resident (function 31h), keeping its memory
-//   irqhook 1     at the end, point the vector of the IRQ on the command line
-//                 at a handler in its own memory (end of interrupt, IRET)
 //   guards 1      call the inherited INT 23h and INT 24h handlers, as DOS does
 //   dump 1        write the first 4 KB of the parent's memory block to VSIEGE.MEM
 //   mode N        end in BIOS video mode N (decimal), as a game may leave the screen
 //   exit N        the exit code (default 0)
+// What the game leaves behind at its end (decimal values), as a careless
+// game may:
+//   irq N         the line's IRQ vector hooked to a handler in its own memory
+//                 (EOI, IRET), the UART's IER set to N (1: receive
+//                 interrupts), OUT2 on and the IRQ unmasked at the 8259
+//   tick 1        INT 1Ch hooked to an IRET in its own memory
+//   mask N        the master 8259's mask set to N (255: every IRQ masked)
+//   page N        text page N shown (INT 10h AH=05h)
+//   cursor N      the cursor shape N (CH start line, CL end line; 8192 hides it)
+//   border N      the border colour N (INT 10h AX=1001h)
+//   parent N      the memory block of the program that started it shrunk to
+//                 N paragraphs, or freed with 0
+//   header 1      the signature of a memory block header overwritten: the
+//                 free block it leaves right above its own, after shrinking
 // The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
 // (ok or what is wrong), "pic" (the master 8259's mask it found, in hex),
 // "env" (the value of VSTEST), "received", "carrier",
