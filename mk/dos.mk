@@ -72,7 +72,7 @@ dos_link = ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=$(1) -Map=$@.map -o $@.elf $(2)
     $(if $(4),sh mk/isr_check.sh $@.elf $(4) &&) objcopy -O binary $@.elf $@
 
 # The serial driver's interrupt routines, entered through the lean stub.
-SERIAL_IRQ_BODIES := com_isr com_isr_irq7
+SERIAL_IRQ_BODIES := com_isr
 
 # The launcher while the game runs: the exec call and its way back, and the
 # Ctrl-C and critical-error guards (their stubs and bodies), which stay hooked.
