@@ -10,7 +10,8 @@ Echo and flood start sending when the program has sent "G".
 
 As a modem it takes every line the program ends with CR as a command and
 answers "OK" (framed CR LF ... CR LF, as modems do), or "CONNECT 9600" to a
-dial command (ATD...), after which it answers nothing; it echoes nothing. When the connection ends (DOSBox
+dial command (ATD...), after which it answers nothing until the program drops DTR, which hangs it up (a
+modem's usual setting); it echoes nothing. When the connection ends (DOSBox
 exits) or MODEM_SECONDS have passed, it writes a JSON result to RESULT: every
 data byte the program sent, the commands, each status byte with the seconds
 from the first CONNECT to it (null before), and the seconds from the CONNECT
@@ -39,6 +40,7 @@ FLOOD_BYTES_PER_SECOND = 16000  # the line carries about 11,520
 FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
 MODEM_SECONDS = 120
+STATUS_DTR = 0x02  # in a DOSBox status byte
 
 
 def listen(port):
@@ -161,7 +163,8 @@ def modem(opts):
     conn = listen(opts.port)
     decoder = Decoder()
     commands, line, status = [], bytearray(), []
-    connected_at = None
+    connected_at = None  # the first CONNECT
+    online = False
     conn.settimeout(1)
     deadline = time.monotonic() + MODEM_SECONDS
     taken = 0
@@ -178,6 +181,8 @@ def modem(opts):
         decoder.feed(chunk)
         now = time.monotonic()
         status += [(b, None if connected_at is None else now - connected_at) for b in decoder.status[seen:]]
+        if any(not b & STATUS_DTR for b in decoder.status[seen:]):
+            online = False
         for b in decoder.data[taken:]:
             if b != 0x0D:
                 line.append(b)
@@ -185,15 +190,17 @@ def modem(opts):
             command = line.decode("latin-1")
             commands.append(command)
             line.clear()
-            if connected_at is not None:
+            if online:
                 continue  # on line: data for the far side, not commands
             dial = command.upper().startswith("ATD")
             try:
                 conn.sendall(escape(f"\r\n{'CONNECT 9600' if dial else 'OK'}\r\n".encode()))
             except OSError:
                 pass
-            if dial and connected_at is None:
-                connected_at = time.monotonic()
+            if dial:
+                online = True
+                if connected_at is None:
+                    connected_at = time.monotonic()
         taken = len(decoder.data)
     ended = None if connected_at is None else time.monotonic() - connected_at
     result = {"data": bytes(decoder.data).decode("latin-1"), "commands": commands, "status": status,

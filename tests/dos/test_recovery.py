@@ -75,7 +75,8 @@ class RecoveryTest(unittest.TestCase):
 
     def test_a_session_after_one_on_irq_2_reaches_the_game_with_the_mask_dos_gives(self):
         # A hand-edited IRQ 2, the AT's cascade: the session hooks vector 0Ah
-        # while the UART interrupts on IRQ 4, and times out. The stand-in
+        # while the UART interrupts on IRQ 4, and times out, the connect
+        # response lost. The stand-in
         # game, run on its own from the prompt of an identical machine, shows
         # the mask DOS gives a program. (DOSBox 0.74 clears bit 2 of the mask
         # whenever a program is started, so here the game would find it clear
@@ -92,11 +93,14 @@ class RecoveryTest(unittest.TestCase):
         dos_log = calls.game_log(alone)
         self.assertIsNotNone(dos_log, alone_run.output)
         self.assertEqual(log["pic"], dos_log["pic"], "the 8259 mask the game found")
-        # The first session's first byte went out at once, before the
-        # transmitter's interrupt was needed; nothing else of that session.
+        # The first session's first byte went out at once, the others with
+        # no interrupt to carry them, each when the driver's watchdog found
+        # the transmitter empty: the modem took the dial, and its answer was
+        # lost (the receiver, served as seldom, overran). The failed session's
+        # hang-up hung the modem up for the second one.
         with open(result) as f:
             modem = json.load(f)
-        self.assertEqual(modem["data"], f"A{INIT}\r{DIAL}\r", modem)
+        self.assertEqual(modem["data"], f"{INIT}\r{DIAL}\r" * 2, modem)
 
 
 if __name__ == "__main__":
