@@ -44,6 +44,7 @@ TEST_F(SerialTest, SessionWorksWhateverStateAnotherProgramLeftInTheUart) {
         sim::reset();
         driver_program_start();
         sim::attach_line_peer(1, &peer);
+        sim::us_per_tick_read = 50;  // a close that cannot drain ends at its limit
         peer.sent.clear();
         // The other program: 9600 bps, FIFO on, the modem's reply left in it.
         port_out8(COM1_BASE + UART_LCR, UART_LCR_DLAB);
@@ -72,6 +73,7 @@ TEST_F(SerialTest, SessionWorksWhateverStateAnotherProgramLeftInTheUart) {
         EXPECT_EQ(received_text(), "ATZ\r\r\nOK\r\n");
         EXPECT_EQ(com_watchdog_rescues, 0) << "the interrupts did it";
         com_close(0);
+        sim::us_per_tick_read = 0;
     }
 }
 
@@ -175,7 +177,6 @@ TEST_F(SerialTest, OneLostInterruptCostsTicksNotTheSession) {
         }
         sim::us_per_tick_read = 1000;
         wait_ticks(6);
-        sim::us_per_tick_read = 0;
         EXPECT_EQ(com_watchdog_rescues, 1);
         puts_all(receive ? "ATZ\r" : "Z\r");
         peer.send(receive ? "K\r\n" : "OK\r\n");
@@ -184,5 +185,6 @@ TEST_F(SerialTest, OneLostInterruptCostsTicksNotTheSession) {
         EXPECT_EQ(received_text(), "OK\r\n");
         EXPECT_EQ(com_watchdog_rescues, 1) << "the interrupts came again";
         com_close(0);
+        sim::us_per_tick_read = 0;
     }
 }
