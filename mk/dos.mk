@@ -147,3 +147,9 @@ XMSFILL_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/xmsfill.cpp)
 $(DOS_OUT)/XMSFILL.COM: $(XMSFILL_OBJ) platform/dos/com.ld
 	$(call dos_link,0x800,$(XMSFILL_OBJ))
 DOS_EXTRA += $(DOS_OUT)/XMSFILL.COM
+
+# Leaves COM1's UART as another program may (tools/dos/uartleft.cpp).
+UARTLEFT_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/uartleft.cpp)
+$(DOS_OUT)/UARTLEFT.COM: $(UARTLEFT_OBJ) platform/dos/com.ld
+	$(call dos_link,0x800,$(UARTLEFT_OBJ))
+DOS_EXTRA += $(DOS_OUT)/UARTLEFT.COM

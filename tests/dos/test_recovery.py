@@ -1,7 +1,8 @@
 """Sessions of VSMODEM.COM in DOSBox after a session that failed on its
-channel: the next one, on COM1 with a scripted modem at the far end of the
-null-modem wire, sends the modem exactly its commands and runs the game,
-and the game finds the 8259 as DOS had it."""
+channel, or after a program that left the UART in a state of its own: the
+next one, on COM1 with a scripted modem at the far end of the null-modem
+wire, sends the modem exactly its commands and runs the game, and the game
+finds the 8259 as DOS had it."""
 import json
 import os
 import shutil
@@ -101,6 +102,38 @@ class RecoveryTest(unittest.TestCase):
         with open(result) as f:
             modem = json.load(f)
         self.assertEqual(modem["data"], f"{INIT}\r{DIAL}\r" * 2, modem)
+
+
+    def test_after_a_program_that_left_the_fifo_on_or_the_divisor_latch_selected(self):
+        # UARTLEFT (tools/dos/uartleft.cpp) runs first in the same DOSBox:
+        # the FIFO on with the modem's answer to its "AT" unread, or the
+        # divisor latch left selected. The launcher's session then reaches
+        # the game, the modem having had exactly its two commands.
+        cases = (("FIFO", 5012, ["AT"], "FIFO on, reply left unread"),
+                 ("DLAB", 5013, [], "divisor latch left selected"))
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        machines = []
+        for state, port, _, _ in cases:
+            machine, folder, _ = self.session("COM1  port 3F8  IRQ 4", keys, port)
+            shutil.copy(os.path.join(dostest.dos_build(), "UARTLEFT.COM"), folder)
+            with open(os.path.join(folder, "GO.BAT"), "w", newline="") as f:
+                f.write(f"@UARTLEFT {state} > UARTLEFT.LOG\r\n@VSMODEM.COM\r\n")
+            machine.program, machine.args = "CALL", ("GO.BAT",)
+            machines.append(machine)
+        runs = dostest.run_machines(*machines)
+        for (state, port, before, left), run, folder in zip(cases, runs, self.folders):
+            with self.subTest(state):
+                with open(os.path.join(folder, "UARTLEFT.LOG")) as f:
+                    self.assertIn(left, f.read())
+                log = calls.game_log(folder)
+                self.assertIsNotNone(log, run.output)
+                self.assertEqual(log["tail"], " PORTX 3F8,4 NOCTS DUEL")
+                self.assertEqual(run.status, 1, run.output)
+                self.assertEqual(run.keys_typed, run.keys_total, run.output)
+                with open(os.path.join(self.scratch, f"modem{port}.json")) as f:
+                    modem = json.load(f)
+                self.assertEqual(modem["commands"], before + [INIT, DIAL], modem)
+                self.assertEqual(modem["data"], "".join(c + "\r" for c in before + [INIT, DIAL]), modem)
 
 
 if __name__ == "__main__":
