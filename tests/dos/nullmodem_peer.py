@@ -4,14 +4,16 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
-    nullmodem_peer.py modem RESULT [--port P]        a scripted Hayes modem
+    nullmodem_peer.py modem RESULT [--port P] [--chatter]
+                                                     a scripted Hayes modem
 
 Echo and flood start sending when the program has sent "G".
 
 As a modem it takes every line the program ends with CR as a command and
 answers "OK" (framed CR LF ... CR LF, as modems do), or "CONNECT 9600" to a
 dial command (ATD...), after which it answers nothing until the program drops DTR, which hangs it up (a
-modem's usual setting); it echoes nothing. When the connection ends (DOSBox
+modem's usual setting); it echoes nothing. With --chatter it also sends a "RING" line
+every CHATTER_SECONDS while it is not on line, so that bytes arrive while the program opens its port. When the connection ends (DOSBox
 exits) or MODEM_SECONDS have passed, it writes a JSON result to RESULT: every
 data byte the program sent, the commands, each status byte with the seconds
 from the first CONNECT to it (null before), and the seconds from the CONNECT
@@ -41,6 +43,8 @@ FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
 MODEM_SECONDS = 120
 STATUS_DTR = 0x02  # in a DOSBox status byte
+CHATTER_SECONDS = 0.05
+CHATTER = b"\r\nRING\r\n"
 
 
 def listen(port):
@@ -165,11 +169,15 @@ def modem(opts):
     commands, line, status = [], bytearray(), []
     connected_at = None  # the first CONNECT
     online = False
-    conn.settimeout(1)
+    conn.settimeout(CHATTER_SECONDS if opts.chatter else 1)
     deadline = time.monotonic() + MODEM_SECONDS
     taken = 0
+    chattered = 0.0
     while time.monotonic() < deadline:
         try:
+            if opts.chatter and not online and time.monotonic() - chattered >= CHATTER_SECONDS:
+                conn.sendall(escape(CHATTER))
+                chattered = time.monotonic()
             chunk = conn.recv(4096)
         except socket.timeout:
             continue
@@ -215,6 +223,7 @@ def main():
     parser.add_argument("mode", choices=["echo", "flood", "modem"])
     parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
     parser.add_argument("--port", type=int, default=5000)
+    parser.add_argument("--chatter", action="store_true", help="modem: RING lines while not on line")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]

@@ -135,6 +135,25 @@ class RecoveryTest(unittest.TestCase):
                 self.assertEqual(modem["commands"], before + [INIT, DIAL], modem)
                 self.assertEqual(modem["data"], "".join(c + "\r" for c in before + [INIT, DIAL]), modem)
 
+    def test_ten_sessions_on_a_slow_pc_with_the_modem_sending_during_every_open(self):
+        # A slow PC (cycles=fixed 3000), and a modem that sends RING lines
+        # whenever it is not on line, so that bytes come in while the port is
+        # being opened: every one of ten sessions reaches the game.
+        sessions = 10
+        keys = calls.WELCOME + (calls.START_SESSION + calls.DIAL + "ENTER\n") * sessions + calls.LEAVE
+        machine, folder, result = self.session("COM1  port 3F8  IRQ 4", keys, 5014)
+        machine.peer += " --chatter"
+        machine.cycles, machine.timeout = 3000, 400
+        run = dostest.run_machines(machine)[0]
+        self.assertIsNotNone(calls.game_log(folder), run.output)
+        self.assertEqual(run.status, 1, run.output)
+        self.assertEqual(run.keys_typed, run.keys_total, run.output)
+        boxes = [c for c in run.captures if any("ERROR" in c.row_text(r) for r in range(c.rows))]
+        self.assertEqual(boxes, [], "no session failed")
+        with open(result) as f:
+            modem = json.load(f)
+        self.assertEqual(modem["commands"], [INIT, DIAL] * sessions, modem)
+
 
 if __name__ == "__main__":
     unittest.main()
