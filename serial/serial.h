@@ -129,9 +129,10 @@ void com_set_port(int16_t channel, int16_t base, int16_t irq);
 // emptied and switched off, the divisor latch deselected before IER is
 // written, and the pending sources are served until IIR reads "nothing
 // pending" once the interrupt output is on (a source still up then would
-// give the 8259 no edge, and no interrupt would ever come). 1 on success, 0 when the channel is not 1..4. A channel already
-// open is closed first, keeping its line (com_close(1)), so that the vector
-// restored at the end is the one found before the first open. Each session
+// give the 8259 no edge, and no interrupt would ever come). 1 on success, 0
+// when the channel is not 1..4. A channel already open is closed first,
+// keeping its line (com_close(1)), so that the vector restored at the end
+// is the one found before the first open. Each session
 // starts with both rings empty and the transmitter idle (com_flush): bytes
 // that a port could not send before must not reach a modem ahead of the
 // next initialisation command.
