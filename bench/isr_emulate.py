@@ -159,7 +159,8 @@ def run(image, sym, case):
 
 
 def run_watchdog(image, sym, case):
-    """Instructions of one ticks_now() call, entry to return: "between" (the
+    """Instructions of one ticks_now() call, entry to return: "closed" (no
+    port open), "between" (the
     watchdog's last look was this tick), "look" (two ticks later, nothing
     moved, the UART shows nothing due), "rescue" (the same with a received
     byte waiting)."""
@@ -175,7 +176,7 @@ def run_watchdog(image, sym, case):
     uc.mem_write(0x46C, now.to_bytes(4, "little"))
     poke("active_channel", 1, 2)
     poke("com_base", COM1, 2)
-    poke("com_isr_base", COM1, 2)
+    poke("com_isr_base", 0 if case == "closed" else COM1, 2)
     poke("tx_idle", 1, 2)
     poke("(anonymous namespace)::clock_last", now, 4)
     poke("(anonymous namespace)::watchdog_tick", now if case == "between" else now - 2, 4)
@@ -213,7 +214,7 @@ def run_watchdog(image, sym, case):
         problems.append(f"watchdog {case}: ticks_now did not return")
     if uc.reg_read(X.UC_X86_REG_EAX) != now:
         problems.append(f"watchdog {case}: ticks_now returned {uc.reg_read(X.UC_X86_REG_EAX)}")
-    expected = {"between": (0, 0), "look": (1, 0), "rescue": (1, 1)}[case]
+    expected = {"closed": (0, 0), "between": (0, 0), "look": (1, 0), "rescue": (1, 1)}[case]
     if (seen["lsr"], seen["rbr"]) != expected:
         problems.append(f"watchdog {case}: {seen['lsr']} LSR and {seen['rbr']} RBR reads")
     return count[0], problems
@@ -230,7 +231,7 @@ def main():
         counts[case], found = run(image, sym, case)
         problems += found
     watchdog = {}
-    for case in ("between", "look", "rescue"):
+    for case in ("closed", "between", "look", "rescue"):
         watchdog[case], found = run_watchdog(image, sym, case)
         problems += found
     for case, label in (("receive", "IRQ 4"), ("irq7", "IRQ 7")):
@@ -249,7 +250,8 @@ def main():
     print(f"| com_isr instructions for a spurious IRQ 7, entry to IRET | {counts['spurious']} |"
           f" IIR read once, a specific EOI of IRQ 7, which ends no other interrupt; {name} |")
     print(f"| watchdog instructions per main-line call (ticks_now, entry to return) | {watchdog['between']} |"
-          f" between its looks; a look every {2} ticks with nothing due {watchdog['look']},"
+          f" with the port open, between its looks ({watchdog['closed']} with no port open, the clock alone"
+          f" and the watchdog's first test); a look every 2 ticks with nothing due {watchdog['look']},"
           f" one that serves a received byte {watchdog['rescue']}; {name} |")
     print(f"| com_isr emulated effects | {'as expected' if not problems else '; '.join(problems)} |"
           f" byte stored or sent once, the EOIs, interrupted registers and SS:ESP back |")
