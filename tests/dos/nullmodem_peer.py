@@ -43,7 +43,7 @@ FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
 MODEM_SECONDS = 120
 STATUS_DTR = 0x02  # in a DOSBox status byte
-CHATTER_SECONDS = 0.05
+CHATTER_SECONDS = 0.008  # about the line rate of 9600 bps: bytes all the time
 CHATTER = b"\r\nRING\r\n"
 
 
