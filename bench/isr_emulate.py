@@ -3,15 +3,20 @@
     isr_emulate.py ELF COM
 
 Loads the .COM file (its ELF image gives the symbols) into an emulated 386
-in real mode and runs its serial IRQ entry (irq_stub, which calls com_isr,
-or com_isr_irq7 for a channel on IRQ 7) from the first instruction to the
-IRET, as the CPU would enter it, against a small UART and 8259. Cases: one
-received byte and one transmit-empty interrupt with a byte waiting in the
-transmit ring (a UART that reports one source and then none); a device
-whose IIR never reads "nothing pending" (the loop's bound reached); and a
-spurious IRQ 7 (in-service bit 7 clear). Prints one markdown row for each,
-and a row of checks (ring and counts updated, the EOIs, every register of
-the interrupted program back). Exits 0 even when a target is missed.
+in real mode and runs its serial IRQ entry (irq_stub, which calls com_isr)
+from the first instruction to the IRET, as the CPU would enter it, against
+a small UART and 8259. Cases: one received byte on IRQ 4 and on IRQ 7 and
+one transmit-empty interrupt with a byte waiting in the transmit ring (a
+UART that reports one source and then none); a device whose IIR never
+reads "nothing pending" (the loop's bound reached); a spurious IRQ 7 (the
+UART reports nothing); and one received byte on an IRQ another handler
+uses too (the chained path: the stub jumps on to that handler, here five
+instructions that end the interrupt). Then the watchdog, which every
+reading of the clock runs (ticks_now from its entry to its return): a call
+between its looks, a look that finds nothing due, and a look that serves a
+received byte. Prints one markdown row for each, and a row of checks (ring
+and counts updated, the EOIs, every register of the interrupted program
+back). Exits 0 even when a target is missed.
 """
 import subprocess
 import sys
@@ -29,6 +34,11 @@ OTHER_ESP = 0x5A5AFF00  # with a dirty upper half, as DOS or the BIOS may leave 
 RETURN_SEG, RETURN_OFF = 0x4000, 0x0100  # where the IRET goes: the emulation stops there
 COM1 = 0x3F8
 TARGET_PER_BYTE = 60
+EOI, EOI_IRQ7 = 0x20, 0x67  # non-specific; specific for IRQ 7
+FOUND_SEG, FOUND_OFF = 0x4000, 0x0200  # the handler found at open, for the chained path
+FOUND_HANDLER = b"\x50\xb0\x20\xe6\x20\x58\xcf"  # push ax; mov al,20h; out 20h,al; pop ax; iret
+FOUND_INSTRUCTIONS = 5
+CALL_RETURN = 0x0080  # where ticks_now returns to: the program segment prefix's command tail
 PASS_LIMIT = 256  # ISR_PASS_LIMIT in serial/serial.h
 STUCK_IIR = 0x04  # a device that is not a UART, reading "received data" for ever
 
@@ -60,10 +70,14 @@ def run(image, sym, case):
     poke16("com_base", COM1)
     poke16("com_isr_base", COM1)
     poke16("tx_idle", 0)
-    # irq_entry fills in the stub's SS and its body.
-    body = sym["com_isr_irq7()" if case in ("spurious", "irq7") else "com_isr()"]
+    # irq_entry fills in the stub's SS, its body, the EOI and the handler found.
     uc.mem_write(base + sym["irq_stack_pointer"] + 4, SEG.to_bytes(2, "little"))
-    uc.mem_write(base + sym["irq_body"], body.to_bytes(4, "little"))
+    uc.mem_write(base + sym["irq_body"], sym["com_isr()"].to_bytes(4, "little"))
+    uc.mem_write(base + sym["irq_eoi"], bytes([EOI_IRQ7 if case in ("spurious", "irq7") else EOI]))
+    uc.mem_write(base + sym["irq_chain"], FOUND_OFF.to_bytes(2, "little") + FOUND_SEG.to_bytes(2, "little"))
+    uc.mem_write(FOUND_SEG * 16 + FOUND_OFF, FOUND_HANDLER)
+    if case == "chained":
+        uc.mem_write(base + sym["com_isr_chain"], b"\x01")
     if case == "transmit":
         poke16("tx_count", 1)
         uc.mem_write(base + sym["com_rings"] + 4096, b"x")
@@ -86,9 +100,9 @@ def run(image, sym, case):
     uc.reg_write(X.UC_X86_REG_CS, SEG)
     uc.reg_write(X.UC_X86_REG_EFLAGS, 0x0002)  # IF cleared by the interrupt
 
-    first = {"receive": [0x04], "irq7": [0x04], "transmit": [0x02], "stuck": [], "spurious": [0x04]}[case]
-    in_service = 0x80 if case == "irq7" else 0x00
-    uart = {"iir": first, "written": [], "eoi": 0, "rbr_reads": 0, "iir_reads": 0, "ocw3": None}
+    first = {"receive": [0x04], "irq7": [0x04], "chained": [0x04], "transmit": [0x02], "stuck": [],
+             "spurious": []}[case]
+    uart = {"iir": first, "written": [], "eoi": [], "rbr_reads": 0, "iir_reads": 0}
     count = [0]
 
     def on_code(uc_, address, size, _):
@@ -100,18 +114,14 @@ def run(image, sym, case):
             if case == "stuck":
                 return STUCK_IIR
             return uart["iir"].pop(0) if uart["iir"] else 0x01
-        if port == 0x20:
-            return in_service if uart["ocw3"] == 0x0B else 0x80  # ISR, or IRR: IRQ 7 asked
         if port == COM1:
             uart["rbr_reads"] += 1
             return 0x5A
         return 0xFF
 
     def on_out(uc_, port, size, value, _):
-        if port == 0x20 and value == 0x20:
-            uart["eoi"] += 1
-        elif port == 0x20 and value in (0x0A, 0x0B):
-            uart["ocw3"] = value
+        if port == 0x20:
+            uart["eoi"].append(value)
         else:
             uart["written"].append((port, value))
 
@@ -129,22 +139,84 @@ def run(image, sym, case):
             problems.append(f"register {r} changed")
     if uc.reg_read(X.UC_X86_REG_SS) != OTHER_SS or uc.reg_read(X.UC_X86_REG_ESP) != OTHER_ESP:
         problems.append("SS:ESP not restored")
-    eois = 0 if case == "spurious" else 1
+    eois = [EOI_IRQ7] if case in ("spurious", "irq7") else [EOI]
     if uart["eoi"] != eois:
-        problems.append(f"{case}: {uart['eoi']} end-of-interrupt commands")
+        problems.append(f"{case}: end-of-interrupt commands {uart['eoi']}, not {eois}")
     if case == "spurious":
-        if uart["iir_reads"] or uart["ocw3"] != 0x0A:
-            problems.append("spurious IRQ 7: the UART was touched or port 20h left reading ISR")
+        if uart["iir_reads"] != 1 or uart["rbr_reads"]:
+            problems.append("spurious IRQ 7: more than one IIR read")
     elif case == "stuck":
         if uart["iir_reads"] != PASS_LIMIT:
             problems.append(f"stuck IIR: {uart['iir_reads']} passes, not {PASS_LIMIT}")
-    elif case in ("receive", "irq7"):
+    elif case in ("receive", "irq7", "chained"):
         ring = uc.mem_read(base + sym["com_rings"], 1)[0]
         if (ring, peek16("rx_count"), peek16("rx_head"), uart["rbr_reads"]) != (0x5A, 1, 1, 1):
             problems.append("received byte not stored once")
     else:
         if uart["written"] != [(COM1, ord("x"))] or peek16("tx_count") != 0 or peek16("tx_tail") != 1:
             problems.append("ring byte not sent once")
+    return count[0], problems
+
+
+def run_watchdog(image, sym, case):
+    """Instructions of one ticks_now() call, entry to return: "closed" (no
+    port open), "between" (the
+    watchdog's last look was this tick), "look" (two ticks later, nothing
+    moved, the UART shows nothing due), "rescue" (the same with a received
+    byte waiting)."""
+    uc = Uc(UC_ARCH_X86, UC_MODE_16)
+    uc.mem_map(0, 0x110000)
+    uc.mem_write(SEG * 16 + 0x100, image)
+    base = SEG * 16
+
+    def poke(name, value, size):
+        uc.mem_write(base + sym[name], value.to_bytes(size, "little"))
+
+    now = 1000
+    uc.mem_write(0x46C, now.to_bytes(4, "little"))
+    poke("active_channel", 1, 2)
+    poke("com_base", COM1, 2)
+    poke("com_isr_base", 0 if case == "closed" else COM1, 2)
+    poke("tx_idle", 1, 2)
+    poke("(anonymous namespace)::clock_last", now, 4)
+    poke("(anonymous namespace)::watchdog_tick", now if case == "between" else now - 2, 4)
+    lsr = 0x61 if case == "rescue" else 0x60
+    iir = [0x04] if case == "rescue" else []
+    seen = {"lsr": 0, "rbr": 0}
+    count = [0]
+
+    def on_code(uc_, address, size, _):
+        count[0] += 1
+
+    def on_in(uc_, port, size, _):
+        if port == COM1 + 5:
+            seen["lsr"] += 1
+            return lsr
+        if port == COM1 + 2:
+            return iir.pop(0) if iir else 0x01
+        if port == COM1:
+            seen["rbr"] += 1
+            return 0x5A
+        return 0xFF
+
+    uc.hook_add(UC_HOOK_CODE, on_code)
+    uc.hook_add(UC_HOOK_INSN, on_in, None, 1, 0, X.UC_X86_INS_IN)
+    uc.reg_write(X.UC_X86_REG_CS, SEG)
+    uc.reg_write(X.UC_X86_REG_DS, SEG)
+    uc.reg_write(X.UC_X86_REG_ES, SEG)
+    uc.reg_write(X.UC_X86_REG_SS, SEG)
+    uc.reg_write(X.UC_X86_REG_ESP, 0xFFF0 - 4)
+    uc.mem_write(base + 0xFFF0 - 4, CALL_RETURN.to_bytes(4, "little"))  # a near call's 32-bit return address
+    uc.mem_write(base + CALL_RETURN, b"\xf4")
+    uc.emu_start(base + sym["ticks_now()"], base + CALL_RETURN, count=100000)
+    problems = []
+    if uc.reg_read(X.UC_X86_REG_EIP) & 0xFFFF != CALL_RETURN:
+        problems.append(f"watchdog {case}: ticks_now did not return")
+    if uc.reg_read(X.UC_X86_REG_EAX) != now:
+        problems.append(f"watchdog {case}: ticks_now returned {uc.reg_read(X.UC_X86_REG_EAX)}")
+    expected = {"closed": (0, 0), "between": (0, 0), "look": (1, 0), "rescue": (1, 1)}[case]
+    if (seen["lsr"], seen["rbr"]) != expected:
+        problems.append(f"watchdog {case}: {seen['lsr']} LSR and {seen['rbr']} RBR reads")
     return count[0], problems
 
 
@@ -155,21 +227,32 @@ def main():
         image = f.read()
     name = com.rsplit("/", 1)[-1]
     counts, problems = {}, []
-    for case in ("receive", "irq7", "transmit", "stuck", "spurious"):
+    for case in ("receive", "irq7", "transmit", "stuck", "spurious", "chained"):
         counts[case], found = run(image, sym, case)
         problems += found
-    rx = counts["receive"]
-    verdict = "met" if rx <= TARGET_PER_BYTE else "missed"
-    print(f"| com_isr instructions per received byte, entry to IRET | {rx} ({verdict}) |"
-          f" at most {TARGET_PER_BYTE}; {name} emulated with python3-unicorn |")
+    watchdog = {}
+    for case in ("closed", "between", "look", "rescue"):
+        watchdog[case], found = run_watchdog(image, sym, case)
+        problems += found
+    for case, label in (("receive", "IRQ 4"), ("irq7", "IRQ 7")):
+        rx = counts[case]
+        verdict = "met" if rx <= TARGET_PER_BYTE else "missed"
+        print(f"| com_isr instructions per received byte on {label}, entry to IRET | {rx} ({verdict}) |"
+              f" at most {TARGET_PER_BYTE}; {name} emulated with python3-unicorn |")
     print(f"| com_isr instructions per transmit-empty interrupt, entry to IRET | {counts['transmit']} |"
           f" one byte from the transmit ring; {name} |")
-    print(f"| com_isr_irq7 instructions per received byte, entry to IRET | {counts['irq7']} |"
-          f" a channel on IRQ 7: the in-service test first; {name} |")
+    chained = counts["chained"] - FOUND_INSTRUCTIONS
+    print(f"| com_isr instructions per received byte on a shared IRQ, entry to the jump on | {chained} |"
+          f" the chained path: the byte served, then the handler found at open ends the interrupt"
+          f" ({FOUND_INSTRUCTIONS} instructions of its own not counted); {name} |")
     print(f"| com_isr instructions when IIR never reads nothing pending, entry to IRET | {counts['stuck']} |"
           f" the loop's bound of {PASS_LIMIT} passes reached, one EOI; IIR stuck at {STUCK_IIR:02X}h; {name} |")
-    print(f"| com_isr_irq7 instructions for a spurious IRQ 7, entry to IRET | {counts['spurious']} |"
-          f" in-service bit 7 clear: no EOI, the UART untouched; {name} |")
+    print(f"| com_isr instructions for a spurious IRQ 7, entry to IRET | {counts['spurious']} |"
+          f" IIR read once, a specific EOI of IRQ 7, which ends no other interrupt; {name} |")
+    print(f"| watchdog instructions per main-line call (ticks_now, entry to return) | {watchdog['between']} |"
+          f" with the port open, between its looks ({watchdog['closed']} with no port open, the clock alone"
+          f" and the watchdog's first test); a look every 2 ticks with nothing due {watchdog['look']},"
+          f" one that serves a received byte {watchdog['rescue']}; {name} |")
     print(f"| com_isr emulated effects | {'as expected' if not problems else '; '.join(problems)} |"
           f" byte stored or sent once, the EOIs, interrupted registers and SS:ESP back |")
 

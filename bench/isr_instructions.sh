@@ -1,8 +1,10 @@
 #!/bin/sh
 # Real-mode instructions the serial interrupt routine executes, from its
-# entry stub to its IRET: per received byte (on IRQ 4 and on IRQ 7), per
-# transmit-empty interrupt, with the loop's bound reached, and for a
-# spurious IRQ 7. The linked routine of the DOS build, emulated
+# entry stub to its IRET: per received byte (on IRQ 4 and on IRQ 7, and on
+# an IRQ shared with another handler, the chained path), per transmit-empty
+# interrupt, with the loop's bound reached, and for a spurious IRQ 7; and the
+# watchdog's cost per main-line call of ticks_now. The linked routine of the
+# DOS build, emulated
 # (python3-unicorn); the link itself checks that the routine keeps the
 # entry stub's rules (mk/isr_check.sh).
 # The launcher's own binary is measured; the driver's DOS test program, which

@@ -72,7 +72,7 @@ dos_link = ld $(DOS_LDFLAGS) --defsym=STACK_SIZE=$(1) -Map=$@.map -o $@.elf $(2)
     $(if $(4),sh mk/isr_check.sh $@.elf $(4) &&) objcopy -O binary $@.elf $@
 
 # The serial driver's interrupt routines, entered through the lean stub.
-SERIAL_IRQ_BODIES := com_isr com_isr_irq7
+SERIAL_IRQ_BODIES := com_isr
 
 # The launcher while the game runs: the exec call and its way back, and the
 # Ctrl-C and critical-error guards (their stubs and bodies), which stay hooked.
@@ -147,3 +147,9 @@ XMSFILL_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/xmsfill.cpp)
 $(DOS_OUT)/XMSFILL.COM: $(XMSFILL_OBJ) platform/dos/com.ld
 	$(call dos_link,0x800,$(XMSFILL_OBJ))
 DOS_EXTRA += $(DOS_OUT)/XMSFILL.COM
+
+# Leaves COM1's UART as another program may (tools/dos/uartleft.cpp).
+UARTLEFT_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/uartleft.cpp)
+$(DOS_OUT)/UARTLEFT.COM: $(UARTLEFT_OBJ) platform/dos/com.ld
+	$(call dos_link,0x800,$(UARTLEFT_OBJ))
+DOS_EXTRA += $(DOS_OUT)/UARTLEFT.COM

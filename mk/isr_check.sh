@@ -8,10 +8,12 @@
 # the direction flag are the interrupted program's, and interrupts must stay
 # disabled. So each FUNCTION (a C++ name without its arguments) must hold:
 #   - no string instruction (movs, stos, lods, scas, cmps, ins, outs, rep);
-#   - no use of ES, FS or GS (far_peek8 and friends load FS);
+#   - no use of ES, FS or GS (far_peek8 and friends load FS), named or not
+#     (les, lfs and lgs load them without naming them);
 #   - no call, and no jump out of its own code (anything it reached would
 #     have to obey the same rules, unchecked);
-#   - no sti.
+#   - no sti, and nothing else that may set the interrupt flag: popf (a
+#     pushf/popf pair restores whatever was pushed) and iret.
 # Prints each offending instruction and exits 1; silent and 0 when all holds.
 elf=$1
 shift
@@ -46,15 +48,17 @@ function pad(a) {
     why = ""
     if (op ~ /^(rep|repz|repe|repnz|repne)$/ || op ~ /^(movs|stos|lods|scas|cmps|ins|outs)[bwl]?$/)
         why = "a string instruction"
-    else if (line ~ /%(es|fs|gs)([^a-z]|$)/)
+    else if (line ~ /%(es|fs|gs)([^a-z]|$)/ || op ~ /^(les|lfs|lgs)[wl]?$/)
         why = "ES, FS or GS"
     else if (op ~ /^(call|calll|callw|lcall|int|into|int3)$/)
         why = "a call"
-    else if (op == "sti")
+    else if (op == "sti" || op ~ /^(popf|iret)[wl]?$/)
         why = "interrupts enabled"
-    else if (op ~ /^(j[a-z]*|loop[a-z]*|ljmp)$/) {
+    else if (op ~ /^(lret|lretw|lretl)$/)
+        why = "a jump out of the routine"
+    else if (op ~ /^(j[a-z]*|loop[a-z]*|ljmp[wl]?)$/) {
         target = pad(word[2])
-        if (op == "ljmp" || word[2] ~ /[*%]/ || target < start || target >= stop) why = "a jump out of the routine"
+        if (op ~ /^ljmp/ || word[2] ~ /[*%]/ || target < start || target >= stop) why = "a jump out of the routine"
     }
     if (why != "") {
         printf "%s: %s uses %s: %s\n", elf, name, why, line

@@ -46,11 +46,19 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body);
 // A hardware interrupt handler that needs none of the interrupted program's
 // registers: the DOS build enters it through a lean stub of its own that
 // saves only what a C++ function may change (EAX, ECX, EDX) and DS, loads the
-// program's DS, switches to a stack of its own, calls `body` and returns with
-// IRET. The body runs with interrupts disabled and must leave
-// them so; it sends its own end of interrupt. It must use no string
-// instruction, no ES, FS or GS (far memory access loads FS) and call nothing:
-// the DOS link checks each such body (mk/isr_check.sh). There is one such
-// entry: the COM channel's IRQ.
-typedef void (*IrqBody)();
-FarAddr irq_entry(IrqBody body);
+// program's DS, switches to a stack of its own and calls `body`. When the
+// body returns 0 the stub sends `eoi` to the master 8259 and returns with
+// IRET; otherwise it restores everything and jumps to `chain`, the handler
+// the vector held before, as the CPU would have entered it (that handler
+// then ends the interrupt itself). The body runs with interrupts disabled
+// and must leave them so. It must use no string instruction, no ES, FS or
+// GS (far memory access loads FS) and call nothing: the DOS link checks each
+// such body (mk/isr_check.sh). There is one such entry: the COM channel's
+// IRQ.
+typedef uint8_t (*IrqBody)();
+FarAddr irq_entry(IrqBody body, uint8_t eoi, FarAddr chain);
+
+// Run the interrupt handler at `handler` once, as the CPU enters one for a
+// hardware interrupt, and return when it returns. Called with interrupts
+// disabled; they are disabled again afterwards.
+void irq_call(FarAddr handler);

@@ -9,6 +9,7 @@ enum : uint16_t {
 
 enum : uint8_t {
     PIC_EOI = 0x20,           // OCW2: non-specific end of interrupt
+    PIC_EOI_SPECIFIC = 0x60,  // OCW2: end of interrupt of the IRQ in bits 0-2
     PIC_READ_IRR = 0x0A,      // OCW3: port 20h reads the request register (the power-up choice)
     PIC_READ_ISR = 0x0B,      // OCW3: port 20h reads the in-service register
     PIC_SPURIOUS_IRQ = 7,     // the IRQ whose vector answers a request that vanished

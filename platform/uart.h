@@ -49,6 +49,11 @@ enum : uint8_t {
     UART_IIR_THRE = 0x02,   //   transmit holding register empty
     UART_IIR_RDA = 0x04,    //   received data available
     UART_IIR_LINE = 0x06,   //   receiver line status (highest priority)
+    UART_IIR_FIFO = 0xC0,   // a 16550 with its FIFO on
+
+    UART_FCR_ENABLE = 0x01,    // FIFO on (a 16550; an 8250 ignores the write)
+    UART_FCR_CLEAR_RX = 0x02,  // empty the receive FIFO
+    UART_FCR_CLEAR_TX = 0x04,  // empty the transmit FIFO
 
     UART_LCR_WORD = 0x03,   // word length minus 5
     UART_LCR_STOP2 = 0x04,  // two stop bits (1.5 with 5-bit words)

@@ -18,6 +18,8 @@ FarAddr saved_vector;
 uint8_t saved_mask_bit;
 int16_t com_hooked;
 uint16_t com_isr_base;
+uint8_t com_isr_chain;
+uint16_t com_watchdog_rescues;
 
 namespace {
 
@@ -25,7 +27,14 @@ enum : uint8_t {
     IER_OPEN = UART_IER_RDA | UART_IER_THRE,                   // 03h
     MCR_OPEN = UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2,    // 0Bh
     LSR_WIRE_EMPTY = UART_LSR_THRE | UART_LSR_TEMT,            // 60h
+    FCR_CLEAR = UART_FCR_ENABLE | UART_FCR_CLEAR_RX | UART_FCR_CLEAR_TX,
+    FCR_OFF = 0,
 };
+
+// Vectors at or above F000:0000 lead into the system BIOS, whose default
+// handler of an IRQ nobody claimed may mask the IRQ for good: never hand it
+// an interrupt.
+enum : uint32_t { BIOS_ROM_START = 0xF0000 };
 
 uint32_t clock_last;    // the BIOS count at the last reading
 uint32_t clock_offset;  // added to it: ticks lost at each step back
@@ -71,7 +80,9 @@ uint32_t ticks_now() {
     uint32_t raw = bda_dword(BDA_TICKS);  // one 32-bit read: the timer cannot split it
     if (raw < clock_last) clock_offset += clock_last - raw + 1;
     clock_last = raw;
-    return raw + clock_offset;
+    uint32_t now = raw + clock_offset;
+    com_watchdog(now);
+    return now;
 }
 
 void com_set_port(int16_t channel, int16_t base, int16_t irq) {
@@ -91,19 +102,35 @@ int16_t com_open(int16_t channel) {
     cpu_cli();
     com_flush();
     com_isr_base = port(0);
+    uint8_t mask = port_in8(PIC1_DATA);
+    saved_mask_bit = (uint8_t)(mask & irq_bit());  // for com_close
     saved_vector = dos_get_vector(irq_vector());
-    IrqBody body = com_irq[channel - 1] == PIC_SPURIOUS_IRQ ? com_isr_irq7 : com_isr;
-    dos_set_vector(irq_vector(), irq_entry(body));
+    // Another handler takes this IRQ's interrupts: a mouse driver on a
+    // UART that shares it, say.
+    uint32_t found = ((uint32_t)saved_vector.seg << 4) + saved_vector.off;
+    com_isr_chain = (uint8_t)(!saved_mask_bit && found < BIOS_ROM_START);
+    uint8_t irq = (uint8_t)com_irq[channel - 1];
+    uint8_t eoi = irq == PIC_SPURIOUS_IRQ ? (uint8_t)(PIC_EOI_SPECIFIC | irq) : (uint8_t)PIC_EOI;
+    dos_set_vector(irq_vector(), irq_entry(com_isr, eoi, saved_vector));
     com_hooked = 1;
     cpu_cli();  // DOS may have enabled interrupts
-    uint8_t mask = port_in8(PIC1_DATA);
-    saved_mask_bit = (uint8_t)(mask & irq_bit());          // for com_close
-    port_out8(PIC1_DATA, (uint8_t)(mask & ~irq_bit()));  // unmask this IRQ only
-    port_out8(port(UART_IER), IER_OPEN);
-    // Clear pending received data, interrupt identification and line status.
-    for (uint16_t offset = UART_RBR; offset <= UART_LSR; ++offset) port_in8(port(offset));
+    // The state another program may have left: a 16550's FIFO on with bytes
+    // in it (emptied and switched off: the driver serves one byte an
+    // interrupt), the divisor latch selected (IER would be its high byte),
+    // a break on.
+    port_out8(port(UART_FCR), FCR_CLEAR);
+    port_out8(port(UART_FCR), FCR_OFF);
     port_out8(port(UART_LCR), (uint8_t)(port_in8(port(UART_LCR)) & UART_LCR_FRAME));
+    port_out8(port(UART_IER), IER_OPEN);
+    // Clear pending received data, interrupt identification, line status
+    // and modem status.
+    const uint16_t clear_reads[] = {UART_RBR, UART_IIR, UART_LSR, UART_MSR};
+    for (uint16_t offset : clear_reads) port_in8(port(offset));
+    port_out8(PIC1_DATA, (uint8_t)(mask & ~irq_bit()));  // unmask this IRQ only
     port_out8(port(UART_MCR), MCR_OPEN);
+    // A source that came up meanwhile (the peer sending during the open)
+    // holds the interrupt line high: with no edge to come, serve it now.
+    com_poll();
     port_out8(PIC1_COMMAND, PIC_EOI);  // clear anything the controller had pending
     cpu_sti();
     return 1;
@@ -132,7 +159,7 @@ void com_close(int16_t keep_line) {
         xoff_sent = 0;
     }
     uint32_t start = ticks_now();
-    while (tx_count != 0 && !passed(start, CLOSE_DRAIN_TICKS)) {
+    while (tx_count != 0 && !passed(start, CLOSE_DRAIN_TICKS)) {  // the clock's watchdog serves a lost interrupt
     }
     start = ticks_now();
     while ((port_in8(port(UART_LSR)) & LSR_WIRE_EMPTY) != LSR_WIRE_EMPTY && !passed(start, CLOSE_WIRE_TICKS)) {
@@ -144,10 +171,18 @@ void com_close(int16_t keep_line) {
     if (!keep_line) port_out8(port(UART_LCR), (uint8_t)(port_in8(port(UART_LCR)) & ~UART_LCR_DLAB));
     port_out8(port(UART_IER), 0);
     if (!keep_line) port_out8(port(UART_MCR), 0);
+    com_isr_base = 0;
     cpu_sti();
     dos_set_vector(irq_vector(), saved_vector);
+    if (com_isr_chain) {
+        // The other device's request may have come while this UART's held
+        // the shared line high, with no edge of its own: its handler looks
+        // once now, and the line is low again for its next interrupt.
+        cpu_cli();
+        irq_call(saved_vector);
+        cpu_sti();
+    }
     com_hooked = 0;
-    com_isr_base = 0;
 }
 
 void com_break() {

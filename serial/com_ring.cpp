@@ -19,70 +19,94 @@ volatile uint16_t tx_priority;
 
 namespace {
 
-// Serves every source the UART reports, until it reports none, so that its
-// interrupt line is low again before the end of interrupt (the 8259 reacts to
-// edges), or until ISR_PASS_LIMIT passes have gone by; then ends the
-// interrupt. This is the path of every received byte: keep it short. Inlined
-// into both entries, which call nothing (mk/isr_check.sh).
-__attribute__((always_inline)) inline void serve_and_end() {
-    uint16_t base = com_isr_base;
-    if (base) {
-        uint16_t passes = ISR_PASS_LIMIT;
-        uint8_t iir;
-        while (!((iir = port_in8((uint16_t)(base + UART_IIR))) & UART_IIR_NONE)) {
-            iir &= UART_IIR_ID;
-            if (iir == UART_IIR_RDA) {
-                uint8_t byte = port_in8((uint16_t)(base + UART_RBR));
-                uint16_t count = rx_count;
-                if (count != COM_RING_SIZE) {  // else the ring is full: the byte is lost
-                    uint16_t head = rx_head;
-                    com_rings.rx_ring[head] = byte;
-                    rx_head = (uint16_t)((head + 1) & COM_RING_MASK);
-                    rx_count = ++count;
-                    if (count == RX_XOFF_LEVEL && !xoff_sent) {
-                        if (tx_idle) {
-                            port_out8((uint16_t)(base + UART_THR), XOFF);
-                            tx_idle = 0;
-                        } else {
-                            tx_priority = XOFF;  // ahead of the ring at the next transmit-empty interrupt
-                        }
-                        xoff_sent = 1;
+// Serves every source the UART at `base` reports, until it reports none, so
+// that its interrupt line is low again (the 8259 reacts to edges, and a line
+// left high gives no further interrupt), or until ISR_PASS_LIMIT passes have
+// gone by. This is the path of every received byte: keep it short. Inlined
+// into com_isr, which calls nothing (mk/isr_check.sh), and into the main
+// line's com_poll.
+__attribute__((always_inline)) inline void serve(uint16_t base) {
+    uint16_t passes = ISR_PASS_LIMIT;
+    uint8_t iir;
+    while (!((iir = port_in8((uint16_t)(base + UART_IIR))) & UART_IIR_NONE)) {
+        iir &= UART_IIR_ID;
+        if (iir == UART_IIR_RDA) {
+            uint8_t byte = port_in8((uint16_t)(base + UART_RBR));
+            uint16_t count = rx_count;
+            if (count != COM_RING_SIZE) {  // else the ring is full: the byte is lost
+                uint16_t head = rx_head;
+                com_rings.rx_ring[head] = byte;
+                rx_head = (uint16_t)((head + 1) & COM_RING_MASK);
+                rx_count = ++count;
+                if (count == RX_XOFF_LEVEL && !xoff_sent) {
+                    if (tx_idle) {
+                        port_out8((uint16_t)(base + UART_THR), XOFF);
+                        tx_idle = 0;
+                    } else {
+                        tx_priority = XOFF;  // ahead of the ring at the next transmit-empty interrupt
                     }
+                    xoff_sent = 1;
                 }
-            } else if (iir == UART_IIR_THRE) {
-                uint16_t priority = tx_priority;
-                if (priority) {
-                    port_out8((uint16_t)(base + UART_THR), (uint8_t)priority);
-                    tx_priority = 0;
-                } else if (tx_count) {
-                    uint16_t tail = tx_tail;
-                    port_out8((uint16_t)(base + UART_THR), com_rings.tx_ring[tail]);
-                    tx_tail = (uint16_t)((tail + 1) & COM_RING_MASK);
-                    tx_count = (uint16_t)(tx_count - 1);
-                } else {
-                    tx_idle = 1;
-                }
-            } else {
-                // Line or modem status: never enabled, but some UARTs report
-                // them anyway; reading LSR or MSR clears them.
-                port_in8((uint16_t)(base + (iir == UART_IIR_LINE ? UART_LSR : UART_MSR)));
             }
-            if (--passes == 0) break;  // not a UART, or a broken one
+        } else if (iir == UART_IIR_THRE) {
+            uint16_t priority = tx_priority;
+            if (priority) {
+                port_out8((uint16_t)(base + UART_THR), (uint8_t)priority);
+                tx_priority = 0;
+            } else if (tx_count) {
+                uint16_t tail = tx_tail;
+                port_out8((uint16_t)(base + UART_THR), com_rings.tx_ring[tail]);
+                tx_tail = (uint16_t)((tail + 1) & COM_RING_MASK);
+                tx_count = (uint16_t)(tx_count - 1);
+            } else {
+                tx_idle = 1;
+            }
+        } else {
+            // Line or modem status: never enabled, but some UARTs report
+            // them anyway; reading LSR or MSR clears them.
+            port_in8((uint16_t)(base + (iir == UART_IIR_LINE ? UART_LSR : UART_MSR)));
         }
+        if (--passes == 0) break;  // not a UART, or a broken one
     }
-    port_out8(PIC1_COMMAND, PIC_EOI);
 }
+
+// What the watchdog saw at its last look: the tick, and where the rings'
+// interrupt-side indices stood.
+uint32_t watchdog_tick;
+uint16_t watchdog_rx_head;
+uint16_t watchdog_tx_tail;
 
 }  // namespace
 
-void com_isr() { serve_and_end(); }
+uint8_t com_isr() {
+    uint16_t base = com_isr_base;
+    if (!base) return 0;  // no channel open: only end the interrupt
+    serve(base);
+    // On an IRQ another device uses too, its handler sees every interrupt
+    // as well: the line may have been raised by both at once, and an edge
+    // that both raised comes only once.
+    return com_isr_chain;
+}
 
-void com_isr_irq7() {
-    port_out8(PIC1_COMMAND, PIC_READ_ISR);
-    uint8_t in_service = port_in8(PIC1_COMMAND);
-    port_out8(PIC1_COMMAND, PIC_READ_IRR);  // as the BIOS leaves it, for whoever reads port 20h next
-    if (!(in_service & (1u << PIC_SPURIOUS_IRQ))) return;  // spurious: nothing to end
-    serve_and_end();
+void com_poll() {
+    if (com_isr_base) serve(com_isr_base);
+}
+
+void com_watchdog(uint32_t now) {
+    if (!com_isr_base || (int32_t)(now - watchdog_tick) < WATCHDOG_TICKS) return;
+    watchdog_tick = now;
+    uint16_t head = rx_head, tail = tx_tail;
+    bool moved = head != watchdog_rx_head || tail != watchdog_tx_tail;
+    watchdog_rx_head = head;
+    watchdog_tx_tail = tail;
+    if (moved) return;  // the interrupt routine has been at work
+    uint8_t lsr = port_in8((uint16_t)(com_isr_base + UART_LSR));
+    bool due = (lsr & UART_LSR_DR) || ((lsr & UART_LSR_THRE) && !tx_idle);
+    if (!due) return;
+    ++com_watchdog_rescues;
+    cpu_cli();
+    com_poll();
+    cpu_sti();
 }
 
 void com_flush() {

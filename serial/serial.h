@@ -43,6 +43,13 @@ enum : uint16_t {
     ISR_PASS_LIMIT = 256,
 };
 
+// The watchdog (com_watchdog): an open channel whose UART shows a received
+// byte, or an empty transmitter with bytes due, while the interrupt routine
+// has moved nothing for this many ticks is served from the main line. An
+// 8259 edge that never came (a UART that drops an interrupt, a source left
+// up by the loop's bound) would otherwise stop all traffic for good.
+enum : int32_t { WATCHDOG_TICKS = 2 };
+
 enum : uint8_t {
     XON = 0x11,
     XOFF = 0x13,
@@ -74,6 +81,12 @@ extern int16_t active_channel;          // 1..4, the channel com_open last took
 extern FarAddr saved_vector;            // vector 8 + IRQ as com_open found it
 extern uint8_t saved_mask_bit;          // the IRQ's bit of the 8259 mask as com_open found it
 extern int16_t com_hooked;              // nonzero from com_open to com_close
+// Nonzero when the IRQ was in use by another handler at open (its mask bit
+// clear and its vector not the BIOS's): com_isr then hands every interrupt
+// on to that handler after serving its own UART, and com_close gives that
+// handler one call, so that nothing its device raised meanwhile goes unseen.
+extern uint8_t com_isr_chain;
+extern uint16_t com_watchdog_rescues;   // times the watchdog served the UART
 // The open channel's I/O base, com_base[active_channel - 1] as com_open
 // found it, for com_isr, which then needs no table look-up or channel check
 // on the path of every received byte; 0 while no channel is open (the
@@ -111,12 +124,17 @@ inline uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
 // 100h..400h and irq 2..7.
 void com_set_port(int16_t channel, int16_t base, int16_t irq);
 
-// Hook channel's IRQ to com_isr (com_isr_irq7 on IRQ 7) and raise DTR, RTS
-// and OUT2. 1 on success, 0 when the channel is not 1..4 or no UART answers
-// at its base (a port that is not there: nothing is hooked or changed, and
-// the probe gives back what it wrote). A channel already
-// open is closed first, keeping its line (com_close(1)), so that the vector
-// restored at the end is the one found before the first open. Each session
+// Hook channel's IRQ to com_isr and raise DTR, RTS and OUT2. Whatever state
+// another program left in the UART is undone first: a 16550's FIFO is
+// emptied and switched off, the divisor latch deselected before IER is
+// written, and the pending sources are served until IIR reads "nothing
+// pending" once the interrupt output is on (a source still up then would
+// give the 8259 no edge, and no interrupt would ever come). 1 on success, 0
+// when the channel is not 1..4 or no UART answers at its base (a port that
+// is not there: nothing is hooked or changed, and the probe gives back what
+// it wrote). A channel already open is closed first, keeping its line
+// (com_close(1)), so that the vector restored at the end is the one found
+// before the first open. Each session
 // starts with both rings empty and the transmitter idle (com_flush): bytes
 // that a port could not send before must not reach a modem ahead of the
 // next initialisation command.
@@ -139,14 +157,23 @@ void com_close(int16_t keep_line);
 void com_break();
 
 // The channel's interrupt routine (entered through irq_entry): serves every
-// pending source of the UART (ISR_PASS_LIMIT passes at most), then sends one
-// end of interrupt to the 8259.
-void com_isr();
-// com_isr for a channel on IRQ 7, where the 8259 also raises spurious
-// requests without setting the in-service bit: it reads the in-service
-// register first and, when bit 7 is clear, returns at once with no end of
-// interrupt, which would otherwise end another interrupt's in-service bit.
-void com_isr_irq7();
+// pending source of the UART (ISR_PASS_LIMIT passes at most). Returns 0 for
+// the entry stub to end the interrupt, with a non-specific end of interrupt,
+// or on IRQ 7 a specific one for IRQ 7: the 8259 also raises spurious
+// requests there without setting the in-service bit, and a non-specific one
+// would then end another interrupt's. Returns com_isr_chain, nonzero, to go
+// on to the handler found at open, which ends the interrupt itself.
+uint8_t com_isr();
+
+// Serve the open channel's UART from the main line as com_isr does (no end
+// of interrupt). Called with interrupts disabled.
+void com_poll();
+
+// The watchdog, on every reading of the clock (every wait of the driver and
+// of its user reads ticks_now): at most once in WATCHDOG_TICKS, when the
+// rings' interrupt-side indices have not moved since the last look and the
+// UART shows received data or an empty transmitter with bytes due, com_poll.
+void com_watchdog(uint32_t now);
 
 // Empty both rings and mark the transmitter idle, with no flow-control byte
 // due and no XOFF outstanding: the program-start state. Called by com_open

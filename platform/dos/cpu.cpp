@@ -9,32 +9,43 @@
 #include "platform/isr.h"
 #include "asm_layout.h"  // generated from platform/dos/layout.inc
 
-// The layouts the assembly relies on, as platform/dos/layout.inc gives them.
-static_assert(sizeof(Regs) == ASM_REGS_SIZE && offsetof(Regs, ax) == ASM_R_AX && offsetof(Regs, bx) == ASM_R_BX &&
-                  offsetof(Regs, cx) == ASM_R_CX && offsetof(Regs, dx) == ASM_R_DX && offsetof(Regs, si) == ASM_R_SI &&
-                  offsetof(Regs, di) == ASM_R_DI && offsetof(Regs, bp) == ASM_R_BP && offsetof(Regs, ds) == ASM_R_DS &&
-                  offsetof(Regs, es) == ASM_R_ES && offsetof(Regs, flags) == ASM_R_FLAGS,
+// The layouts the assembly relies on, as platform/dos/layout.inc gives them:
+// each field where the assembly reads it and exactly as wide as the space up
+// to the next one (a field made narrower or wider behind padding would keep
+// every offset and the size).
+#define ASM_FIELD(type, field, at, end) (offsetof(type, field) == (at) && sizeof(type::field) == (end) - (at))
+static_assert(sizeof(Regs) == ASM_REGS_SIZE && ASM_FIELD(Regs, ax, ASM_R_AX, ASM_R_BX) &&
+                  ASM_FIELD(Regs, bx, ASM_R_BX, ASM_R_CX) && ASM_FIELD(Regs, cx, ASM_R_CX, ASM_R_DX) &&
+                  ASM_FIELD(Regs, dx, ASM_R_DX, ASM_R_SI) && ASM_FIELD(Regs, si, ASM_R_SI, ASM_R_DI) &&
+                  ASM_FIELD(Regs, di, ASM_R_DI, ASM_R_BP) && ASM_FIELD(Regs, bp, ASM_R_BP, ASM_R_DS) &&
+                  ASM_FIELD(Regs, ds, ASM_R_DS, ASM_R_ES) && ASM_FIELD(Regs, es, ASM_R_ES, ASM_R_FLAGS) &&
+                  ASM_FIELD(Regs, flags, ASM_R_FLAGS, ASM_REGS_SIZE),
               "struct Regs as intcall.asm reads and writes it");
-static_assert(sizeof(IntFrame) == ASM_FRAME_SIZE && offsetof(IntFrame, eax) == ASM_F_EAX &&
-                  offsetof(IntFrame, ebx) == ASM_F_EBX && offsetof(IntFrame, ecx) == ASM_F_ECX &&
-                  offsetof(IntFrame, edx) == ASM_F_EDX && offsetof(IntFrame, esi) == ASM_F_ESI &&
-                  offsetof(IntFrame, edi) == ASM_F_EDI && offsetof(IntFrame, ebp) == ASM_F_EBP &&
-                  offsetof(IntFrame, ds) == ASM_F_DS && offsetof(IntFrame, es) == ASM_F_ES &&
-                  offsetof(IntFrame, fs) == ASM_F_FS && offsetof(IntFrame, gs) == ASM_F_GS &&
-                  offsetof(IntFrame, flags) == ASM_F_FLAGS,
+static_assert(sizeof(IntFrame) == ASM_FRAME_SIZE && ASM_FIELD(IntFrame, eax, ASM_F_EAX, ASM_F_EBX) &&
+                  ASM_FIELD(IntFrame, ebx, ASM_F_EBX, ASM_F_ECX) && ASM_FIELD(IntFrame, ecx, ASM_F_ECX, ASM_F_EDX) &&
+                  ASM_FIELD(IntFrame, edx, ASM_F_EDX, ASM_F_ESI) && ASM_FIELD(IntFrame, esi, ASM_F_ESI, ASM_F_EDI) &&
+                  ASM_FIELD(IntFrame, edi, ASM_F_EDI, ASM_F_EBP) && ASM_FIELD(IntFrame, ebp, ASM_F_EBP, ASM_F_DS) &&
+                  ASM_FIELD(IntFrame, ds, ASM_F_DS, ASM_F_ES) && ASM_FIELD(IntFrame, es, ASM_F_ES, ASM_F_FS) &&
+                  ASM_FIELD(IntFrame, fs, ASM_F_FS, ASM_F_GS) && ASM_FIELD(IntFrame, gs, ASM_F_GS, ASM_F_FLAGS) &&
+                  ASM_FIELD(IntFrame, flags, ASM_F_FLAGS, ASM_F_END),
               "struct IntFrame as the isr.asm stubs fill it");
 static_assert(ISR_SLOT_COUNT == ASM_ISR_SLOTS, "one isr.asm stub for each IsrSlot");
 
 extern "C" __attribute__((regparm(0))) void dos_intcall(Regs* r, uint32_t vector);
 extern "C" const uint16_t isr_stub_table[ISR_SLOT_COUNT];
+static_assert(sizeof isr_stub_table[0] == ASM_STUB_ENTRY_SIZE, "isr.asm's isr_stub_table entries");
 extern "C" IsrBody isr_body_table[ISR_SLOT_COUNT];
 extern "C" void irq_stub();
 extern "C" IrqBody irq_body;
+extern "C" uint8_t irq_eoi;
+extern "C" FarAddr irq_chain;
 struct IrqStackPointer {  // as LSS loads it
     uint32_t esp;
     uint16_t ss;
 } __attribute__((packed));
-static_assert(sizeof(IrqStackPointer) == 6 && offsetof(IrqStackPointer, ss) == 4, "irq.asm's irq_stack_pointer");
+static_assert(sizeof(IrqStackPointer) == ASM_IRQ_SP_SIZE && ASM_FIELD(IrqStackPointer, esp, ASM_IRQ_SP_ESP, ASM_IRQ_SP_SS) &&
+                  ASM_FIELD(IrqStackPointer, ss, ASM_IRQ_SP_SS, ASM_IRQ_SP_SIZE),
+              "irq.asm's irq_stack_pointer");
 extern "C" IrqStackPointer irq_stack_pointer;
 
 void cpu_int(uint8_t vector, Regs& r) { dos_intcall(&r, vector); }
@@ -147,10 +158,20 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body) {
     return FarAddr{isr_stub_table[slot], cs};
 }
 
-FarAddr irq_entry(IrqBody body) {
+FarAddr irq_entry(IrqBody body, uint8_t eoi, FarAddr chain) {
     irq_body = body;
+    irq_eoi = eoi;
+    irq_chain = chain;
     uint16_t cs;
     asm volatile("movw %%cs, %0" : "=r"(cs));
     irq_stack_pointer.ss = cs;
     return FarAddr{(uint16_t)(uintptr_t)irq_stub, cs};
+}
+
+// The handler returns with IRET, which takes the flags pushed here.
+void irq_call(FarAddr handler) {
+    static FarAddr target;  // a memory operand for the far call
+    target = handler;
+    asm volatile("pushfw\n\tcli\n\tlcallw *%0\n\tcli" : : "m"(target)
+                 : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");  // another program's handler may use 32-bit registers
 }

@@ -7,17 +7,24 @@
 ; direction flag are left as they were: the body must use no string
 ; instructions and none of those segment registers, and call nothing
 ; (mk/isr_check.sh checks the linked routines at every link).
-; Interrupts stay disabled throughout. The driver unhooks it before a child
-; program runs: stub, body and data are swapped out with the main line's
-; image then (platform/dos/com.ld).
+; Interrupts stay disabled throughout. When the body returns 0 in AL the stub
+; ends the interrupt with the command irq_entry was given; otherwise it puts
+; every register and the interrupted stack back and jumps to the handler the
+; vector held before, which sees the interrupt as the CPU delivered it and
+; ends it itself. The driver unhooks it before a child program runs: stub,
+; body and data are swapped out with the main line's image then
+; (platform/dos/com.ld).
 
 bits 16
+%include "layout.inc"  ; the layout of irq_stack_pointer
 section .text.irq progbits alloc exec
 
 IRQ_STACK equ 256
 
 global irq_stub
 global irq_body
+global irq_eoi
+global irq_chain
 global irq_stack_pointer
 
 irq_stub:
@@ -32,22 +39,46 @@ irq_stub:
         lss     esp, [irq_stack_pointer]
         call    dword [irq_body]
         lss     esp, [irq_saved_esp]
+        test    al, al
+        jnz     .chain
+        mov     al, [irq_eoi]
+        out     PIC1_COMMAND, al
         pop     ds
         pop     edx
         pop     ecx
         pop     eax
         iret
+.chain:
+        pop     ds
+        pop     edx
+        pop     ecx
+        pop     eax
+        jmp     far [cs:irq_chain]
 
 section .data.irq progbits alloc write
 alignb 4
-irq_stack_pointer:              ; ESP, then SS: the top of the body's stack
+irq_stack_pointer:              ; as LSS loads it: the top of the body's stack
+irq_sp_esp:
         dd      irq_stack + IRQ_STACK
+irq_sp_ss:
         dw      0               ; filled in by irq_entry
+irq_sp_end:
+; The assembly stops here unless the fields lie where layout.inc says (and
+; platform/dos/cpu.cpp checks the C++ struct against layout.inc): one of each
+; pair of counts is negative otherwise.
+        times   (irq_sp_esp - irq_stack_pointer) - IRQ_SP_ESP db 0
+        times   IRQ_SP_ESP - (irq_sp_esp - irq_stack_pointer) db 0
+        times   (irq_sp_ss - irq_stack_pointer) - IRQ_SP_SS db 0
+        times   IRQ_SP_SS - (irq_sp_ss - irq_stack_pointer) db 0
+        times   (irq_sp_end - irq_stack_pointer) - IRQ_SP_SIZE db 0
+        times   IRQ_SP_SIZE - (irq_sp_end - irq_stack_pointer) db 0
 
 section .bss.irq nobits alloc write
 alignb 4
 irq_body:      resd 1
+irq_chain:     resd 1           ; the handler found at open: offset, segment
 irq_saved_esp: resd 1           ; the interrupted SS:ESP, for LSS
 irq_saved_ss:  resw 1
+irq_eoi:       resb 1           ; the end-of-interrupt command for port 20h
 alignb 4
 irq_stack:     resb IRQ_STACK

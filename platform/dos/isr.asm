@@ -83,6 +83,12 @@ isr_stub_table:
         dw      isr_stub_ %+ slot
 %assign slot slot + 1
 %endrep
+isr_stub_table_end:
+; The assembly stops here unless the table holds ISR_SLOTS entries of
+; STUB_ENTRY_SIZE bytes (platform/dos/cpu.cpp checks the C++ declaration
+; against the same number): one of the two counts is negative otherwise.
+        times   (isr_stub_table_end - isr_stub_table) - ISR_SLOTS * STUB_ENTRY_SIZE db 0
+        times   ISR_SLOTS * STUB_ENTRY_SIZE - (isr_stub_table_end - isr_stub_table) db 0
 
 section .bss.isr nobits alloc write
 alignb 4

@@ -5,6 +5,7 @@
 #include "platform/host/sim_internal.h"
 #include "platform/host/uart.h"
 #include "platform/isr.h"
+#include "platform/pic.h"
 
 namespace {
 
@@ -125,13 +126,30 @@ void far_fill(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
 FarAddr isr_entry(IsrSlot slot, IsrBody body) { return sim::host_isr_entry(slot, body); }
 
 // The host has no stubs to save registers for: the IRQ body takes a slot of
-// its own after isr_entry's, whose frame it ignores.
+// its own after isr_entry's, whose frame it ignores; ending the interrupt or
+// going on to the handler found before is done here as the DOS stub does it.
 namespace {
 IrqBody irq_body;
-void call_irq_body(IntFrame&) { irq_body(); }
+uint8_t irq_eoi;
+FarAddr irq_chain;
+void call_irq_body(IntFrame& frame) {
+    if (!irq_body()) {
+        port_out8(PIC1_COMMAND, irq_eoi);
+    } else if (!sim::invoke_handler(irq_chain, frame)) {
+        port_out8(PIC1_COMMAND, PIC_EOI);  // the BIOS's default handler ends it
+    }
+}
 }  // namespace
 
-FarAddr irq_entry(IrqBody body) {
+FarAddr irq_entry(IrqBody body, uint8_t eoi, FarAddr chain) {
     irq_body = body;
+    irq_eoi = eoi;
+    irq_chain = chain;
     return sim::host_isr_entry(sim::HOST_ISR_IRQ_SLOT, call_irq_body);
+}
+
+void irq_call(FarAddr handler) {
+    IntFrame frame{};
+    if (!sim::invoke_handler(handler, frame)) port_out8(PIC1_COMMAND, PIC_EOI);
+    sim::interrupts_enabled = false;
 }

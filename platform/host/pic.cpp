@@ -13,6 +13,7 @@ constexpr uint8_t MASK_AT_BOOT = 0xB8;  // timer, keyboard, cascade and diskette
 
 uint8_t imr, irr, isr;
 uint8_t lines;        // IRQ input levels
+int edges_to_drop[8];
 bool read_isr;        // OCW3: port 20h reads ISR instead of IRR
 int icw_expected;     // initialisation words still to come on port 21h
 bool icw4_wanted;
@@ -70,7 +71,9 @@ void write_port(uint16_t port, uint8_t value) {
 
 void reset_pic() {
     imr = MASK_AT_BOOT;
-    irr = isr = lines = 0;
+    irr = isr = 0;
+    lines = 0xFF;  // no device drives them: the bus's pull-ups hold them high
+    for (int& n : edges_to_drop) n = 0;
     read_isr = false;
     icw_expected = 0;
     eoi_count = spurious_eoi_count = 0;
@@ -82,7 +85,10 @@ void reset_pic() {
 
 void pic_set_line(uint8_t irq, bool level) {
     uint8_t bit = (uint8_t)(1 << irq);
-    if (level && !(lines & bit)) irr |= bit;  // a rising edge requests
+    if (level && !(lines & bit)) {  // a rising edge requests
+        if (edges_to_drop[irq] > 0) --edges_to_drop[irq];
+        else irr |= bit;
+    }
     if (!level) irr = (uint8_t)(irr & ~bit);  // dropped before it was taken: withdrawn
     lines = level ? (uint8_t)(lines | bit) : (uint8_t)(lines & ~bit);
 }
@@ -109,12 +115,13 @@ void pic_deliver() {
         isr = (uint8_t)(isr | (1 << irq));
         ++delivered[irq];
         IntFrame frame{};
-        if (!invoke_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq), frame)) isr = (uint8_t)(isr & ~(1 << irq));
+        if (!invoke_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq), frame)) end_of_interrupt(irq);  // as the BIOS's handler does
     }
     delivering = false;
 }
 
 void pic_raise_spurious() { spurious_pending = true; }
+void pic_drop_edges(uint8_t irq, int count) { edges_to_drop[irq & 7] = count; }
 
 uint8_t pic_mask() { return imr; }
 uint8_t pic_requests() { return irr; }

@@ -29,7 +29,7 @@ constexpr uint16_t SEG_TRANSFER = 0x0100;  // 64 KB where cpu_int_ptr copies nea
 constexpr uint16_t SEG_ARENA_FIRST = 0x1200;  // DOS memory blocks are carved from here
 constexpr uint16_t SEG_ARENA_END = 0xA000;
 constexpr uint16_t SEG_ROM = 0xF000;       // default BIOS handlers and tables
-constexpr uint16_t SEG_HOST_ISR = 0xF100;  // entry stubs of isr_entry: offset = slot * 16
+constexpr uint16_t SEG_HOST_ISR = 0xC800;  // entry stubs of isr_entry: offset = slot * 16 (below the BIOS)
 
 inline uint32_t linear(uint16_t seg, uint16_t off) { return ((uint32_t)seg << 4) + off; }
 inline uint8_t* at(uint16_t seg, uint16_t off) { return &memory[linear(seg, off)]; }
@@ -214,6 +214,12 @@ extern std::function<void()> on_interrupt_window;
 // or a hardware interrupt. Returns false when the vector points to the
 // machine's default handler (nothing of the program's runs).
 bool invoke_vector(uint8_t vector, IntFrame& frame);
+// The same for a handler's address (a vector saved by the program).
+bool invoke_handler(FarAddr handler, IntFrame& frame);
+// The entry of another program's handler of a hardware interrupt (a mouse
+// driver's, say): what a vector holds to reach `body`. One such handler at a
+// time.
+FarAddr foreign_handler_entry(IsrBody body);
 
 // Service dispatch used by cpu_int.
 void interrupt(uint8_t vector, Regs& r);

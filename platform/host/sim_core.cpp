@@ -204,9 +204,17 @@ FarAddr host_isr_entry(uint8_t slot, IsrBody body) {
     return FarAddr{(uint16_t)(slot * 16), SEG_HOST_ISR};
 }
 
+FarAddr foreign_handler_entry(IsrBody body) { return host_isr_entry(HOST_ISR_FOREIGN_SLOT, body); }
+
 bool invoke_vector(uint8_t vector, IntFrame& frame) {
     uint16_t off = memory[vector * 4] | memory[vector * 4 + 1] << 8;
     uint16_t seg = memory[vector * 4 + 2] | memory[vector * 4 + 3] << 8;
+    if (seg == SEG_ROM && off == vector * 4) return false;
+    return invoke_handler(FarAddr{off, seg}, frame);
+}
+
+bool invoke_handler(FarAddr handler, IntFrame& frame) {
+    uint16_t off = handler.off, seg = handler.seg;
     if (seg == SEG_HOST_ISR && off % 16 == 0 && off / 16 < HOST_ISR_SLOTS && isr_bodies[off / 16]) {
         bool was_enabled = interrupts_enabled;
         interrupts_enabled = false;  // the CPU clears IF on entry; IRET restores it
@@ -214,9 +222,8 @@ bool invoke_vector(uint8_t vector, IntFrame& frame) {
         interrupts_enabled = was_enabled;
         return true;
     }
-    if (seg == SEG_ROM && off == vector * 4) return false;
-    violations.push_back("interrupt " + std::to_string(vector) + " points to unknown code at " +
-                         std::to_string(seg) + ":" + std::to_string(off));
+    if (seg == SEG_ROM && off % 4 == 0 && off < 256 * 4) return false;
+    violations.push_back("an interrupt handler at unknown code " + std::to_string(seg) + ":" + std::to_string(off));
     return false;
 }
 

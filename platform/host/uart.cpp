@@ -33,7 +33,9 @@ struct Uart {
     uint64_t rx_done;             // when the receiver completes the next one
     uint64_t rbr_at;              // when RBR was last filled
     uint64_t rbr_jump_end;        // ... in a catch-up to the host clock that ended then (0: not in one)
-    bool irq_out;
+    bool fifo_on;                 // a 16550 with its FIFO enabled (FCR bit 0)
+    std::deque<uint8_t> rx_fifo;  // then: received bytes not read yet, RBR's first
+    bool irq_out;                 // the chip's interrupt output (before the OUT2 gate)
     bool line_dtr, line_rts, line_break;  // outputs as the peer last saw them
     int iir_repeats;              // IIR reads in a row showing the same source
     uint8_t last_iir;
@@ -42,6 +44,9 @@ struct Uart {
 };
 
 Uart uarts[4];
+bool irq_level[8];  // the IRQ lines as the UARTs leave them
+
+constexpr size_t FIFO_SIZE = 16;
 
 bool loopback(const Uart& u) { return u.mcr & UART_MCR_LOOP; }
 
@@ -84,14 +89,27 @@ bool modem_status_pending(const Uart& u) {
 bool rx_pending(const Uart& u) { return u.data_ready && (u.ier & UART_IER_RDA); }
 bool thre_pending(const Uart& u) { return u.thre_interrupt && (u.ier & UART_IER_THRE); }
 
-// The interrupt output reaches the bus only through OUT2.
-void update_irq(Uart& u) {
-    bool pending = line_status_pending(u) || rx_pending(u) || thre_pending(u) || modem_status_pending(u);
-    bool out = u.present && pending && (u.mcr & UART_MCR_OUT2);
-    if (out != u.irq_out) {
-        u.irq_out = out;
-        pic_set_line(u.irq, out);
+// The interrupt output reaches the bus only through OUT2, which enables the
+// UART's driver of the IRQ line. A line no UART drives floats high (the
+// bus's pull-up), so OUT2 coming on while a source is pending gives the 8259
+// no edge. UARTs that share an IRQ drive it together: high while any of
+// them has a source pending (a card whose line can be shared).
+void update_line(uint8_t irq) {
+    bool driven = false, high = false;
+    for (const Uart& u : uarts) {
+        if (!u.present || u.irq != irq || !(u.mcr & UART_MCR_OUT2)) continue;
+        driven = true;
+        high = high || u.irq_out;
     }
+    bool level = driven ? high : true;
+    if (level == irq_level[irq]) return;
+    irq_level[irq] = level;
+    pic_set_line(irq, level);
+}
+
+void update_irq(Uart& u) {
+    u.irq_out = u.present && (line_status_pending(u) || rx_pending(u) || thre_pending(u) || modem_status_pending(u));
+    update_line(u.irq);
 }
 
 // The peer sees DTR and RTS (inactive in loopback) and the break.
@@ -136,13 +154,23 @@ void receive(Uart& u, uint8_t byte) {
     uint64_t from, to;
     u.rbr_at = now_us();
     u.rbr_jump_end = timeline_jump(from, to) ? to : 0;
+    ++u.stats.received;
+    if (u.fifo_on) {
+        if (u.rx_fifo.size() < FIFO_SIZE) {
+            u.rx_fifo.push_back(byte);
+        } else {
+            u.lsr_errors |= UART_LSR_OE;
+            ++u.stats.overruns;
+        }
+        u.data_ready = true;
+        return;
+    }
     if (u.data_ready) {  // not read in time: the character in the holding register is lost
         u.lsr_errors |= UART_LSR_OE;
         ++u.stats.overruns;
     }
     u.rbr = byte;
     u.data_ready = true;
-    ++u.stats.received;
 }
 
 void schedule_receiver(Uart& u) {
@@ -198,10 +226,19 @@ uint8_t register_read(Uart& u, uint8_t offset) {
     switch (offset) {
     case UART_RBR:
         if (dlab) return u.dll;
+        if (u.fifo_on) {
+            if (u.rx_fifo.empty()) return u.rbr;
+            u.rbr = u.rx_fifo.front();
+            u.rx_fifo.pop_front();
+            u.data_ready = !u.rx_fifo.empty();
+            return u.rbr;
+        }
         u.data_ready = false;
         return u.rbr;
     case UART_IER: return dlab ? u.dlm : u.ier;
-    case UART_IIR: return u.quirks.iir_stuck ? u.quirks.iir_value : iir_read(u);
+    case UART_IIR:
+        if (u.quirks.iir_stuck) return u.quirks.iir_value;
+        return (uint8_t)(iir_read(u) | (u.fifo_on ? UART_IIR_FIFO : 0));
     case UART_LCR: return u.lcr;
     case UART_MCR: return u.mcr;
     case UART_LSR: {
@@ -242,7 +279,15 @@ void register_write(Uart& u, uint8_t offset, uint8_t value) {
         if (!(u.ier & UART_IER_THRE) && (value & UART_IER_THRE) && !u.thr_full) u.thre_interrupt = true;
         u.ier = value & 0x0F;
         break;
-    case UART_FCR: break;  // an 8250-mode chip: no FIFO
+    case UART_FCR: {  // a 16550: its receive FIFO (the transmitter is modelled without one)
+        bool on = value & UART_FCR_ENABLE;
+        if (on != u.fifo_on || (value & UART_FCR_CLEAR_RX)) {  // switching it on or off empties it too
+            u.rx_fifo.clear();
+            if (u.fifo_on) u.data_ready = false;
+        }
+        u.fifo_on = on;
+        break;
+    }
     case UART_LCR: u.lcr = value; break;
     case UART_MCR:
         u.mcr = value & 0x1F;
@@ -304,6 +349,7 @@ Uart& uart(int com) { return uarts[(com - 1) & 3]; }
 }  // namespace
 
 void reset_uarts() {
+    for (bool& level : irq_level) level = true;  // nothing drives them yet
     for (int i = 0; i < 4; ++i) {
         uarts[i] = Uart{};
         uarts[i].present = true;
@@ -354,20 +400,19 @@ void line_to_uart(int com, const uint8_t* data, size_t count) {
 
 void uart_place(int com, uint16_t base, uint8_t irq) {
     Uart& u = uart(com);
-    if (u.irq_out) pic_set_line(u.irq, false);
-    u.irq_out = false;
+    uint8_t old_irq = u.irq;
     u.present = true;
     u.base = base;
     u.irq = irq;
     attach(base);
     update_irq(u);
+    update_line(old_irq);
 }
 
 void uart_remove(int com) {
     Uart& u = uart(com);
-    if (u.irq_out) pic_set_line(u.irq, false);
-    u.irq_out = false;
     u.present = false;
+    update_irq(u);
 }
 
 void uart_set_quirks(int com, const UartQuirks& quirks) {
@@ -381,7 +426,8 @@ void uart_set_quirks(int com, const UartQuirks& quirks) {
 UartRegisters uart_registers(int com) {
     const Uart& u = uart(com);
     return UartRegisters{u.ier, u.lcr, u.mcr, lsr_value(u), (uint8_t)(u.msr_lines | u.msr_delta), u.scr,
-                         (uint16_t)(u.dll | u.dlm << 8), u.irq_out};
+                         (uint16_t)(u.dll | u.dlm << 8), u.irq_out && (u.mcr & UART_MCR_OUT2), u.fifo_on,
+                         (uint8_t)u.rx_fifo.size()};
 }
 
 UartStats uart_stats(int com) { return uart(com).stats; }

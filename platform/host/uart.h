@@ -9,8 +9,13 @@
 // is enabled while it is empty; a one-byte receive holding register that
 // overruns when not read before the next character is complete; LSR THRE and
 // TEMT timing at the programmed speed and frame; LCR break; MCR with
-// loopback, and OUT2 gating the interrupt output onto the bus. No FIFO. Its
-// line side is a sim::LinePeer (serial_line.h).
+// loopback, and OUT2 gating the interrupt output onto the bus: an IRQ line
+// that no UART drives floats high, so OUT2 coming on with a source pending
+// gives no edge, and UARTs placed on the same IRQ drive it together (high
+// while any has a source pending). A 16550's receive FIFO of 16 bytes, on
+// while FCR bit 0 is set (emptied by FCR bit 1 and by switching it on or
+// off; IIR then reads C0h in bits 6-7); the transmitter has none. Its line
+// side is a sim::LinePeer (serial_line.h).
 //
 // The 8259 keeps a mask register, request and in-service registers and the
 // end-of-interrupt commands; a request is raised by a rising edge of an IRQ
@@ -75,6 +80,8 @@ struct UartRegisters {
     uint8_t ier, lcr, mcr, lsr, msr, scr;
     uint16_t divisor;
     bool irq_line;  // the interrupt output as the bus sees it (OUT2 gated)
+    bool fifo_on;
+    uint8_t fifo_count;  // received bytes in the FIFO
 };
 UartRegisters uart_registers(int com);
 
@@ -116,6 +123,9 @@ int pic_eoi_count();
 int pic_spurious_eoi_count();
 // Interrupts delivered to the program's handlers, per IRQ.
 int pic_delivered(int irq);
+// The next `count` rising edges of `irq` set no request: interrupts lost
+// between a device and the controller.
+void pic_drop_edges(uint8_t irq, int count);
 
 // ---- Inside the simulated PC ---------------------------------------------------
 

@@ -110,6 +110,7 @@ class Machine:
     disk: str = None               # a size such as "64k": C: is a disk of its own (dosrun --disk)
     fill: bool = False             # with disk: full to the last byte (dosrun --fill)
     no_xms: bool = False           # the program finds no free XMS (dosrun --no-xms)
+    cycles: int = 100000           # the emulated CPU's speed (dosrun --cycles): 3000 is a slow PC
 
 
 def _dosrun_args(m, work, n):
@@ -118,7 +119,7 @@ def _dosrun_args(m, work, n):
         f.write(m.keys)
     keep = os.path.join(work, f"run{n}")
     args = ["--engine", ENGINE, "--tools", dos_build(), "--keys", key_file, "--keep", keep, "--timeout", str(m.timeout),
-            "--machine", m.machine, "--delay", str(m.delay)]
+            "--machine", m.machine, "--delay", str(m.delay), "--cycles", str(m.cycles)]
     if m.serial != "disabled":
         args += ["--serial", m.serial]
     for assignment in m.env:

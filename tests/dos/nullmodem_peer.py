@@ -4,7 +4,7 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
-    nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT] [--chatter]
+    nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT] [--chatter] [--ring]
                                                      a scripted Hayes modem
 
 Echo and flood start sending when the program has sent "G".
@@ -12,13 +12,16 @@ Echo and flood start sending when the program has sent "G".
 As a modem it takes every line the program ends with CR as a command and
 answers "OK" (framed CR LF ... CR LF, as modems do), or the dial answer
 (--dial-answer, "CONNECT 9600" by default) to a dial command (ATD...); after
-a CONNECT it answers nothing (with --chatter: it sends a byte every
-CHATTER_SECONDS while the call is up, as a far side that goes on talking
-does); it echoes nothing. When the connection ends (DOSBox exits) or
-MODEM_SECONDS have passed, it writes a JSON result to RESULT: every data byte
-the program sent, the commands, each status byte with the seconds from the
-first dial answer to it (null before), and the seconds from that answer to
-the end of the connection (null without a dial).
+a CONNECT it is on line and answers nothing until the program drops DTR,
+which hangs it up (a modem's usual setting); it echoes nothing. With
+--chatter it sends a byte every CHATTER_SECONDS while it is on line, as a far
+side that goes on talking does; with --ring it sends a "RING" line every
+RING_SECONDS while it is not on line, so that bytes arrive while the program
+opens its port. When the connection ends (DOSBox exits) or MODEM_SECONDS have
+passed, it writes a JSON result to RESULT: every data byte the program sent,
+the commands, each status byte with the seconds from the first dial answer to
+it (null before), and the seconds from that answer to the end of the
+connection (null without a dial).
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -43,8 +46,11 @@ FLOOD_BYTES_PER_SECOND = 16000  # the line carries about 11,520
 FLOOD_CHUNK = 512
 ECHO_SECONDS = 60
 MODEM_SECONDS = 120
+STATUS_DTR = 0x02  # in a DOSBox status byte
 CHATTER_SECONDS = 0.2
 CHATTER_BYTE = b"."
+RING_SECONDS = 0.008  # about the line rate of 9600 bps: bytes all the time
+RING = b"\r\nRING\r\n"
 
 
 def listen(port):
@@ -167,17 +173,21 @@ def modem(opts):
     conn = listen(opts.port)
     decoder = Decoder()
     commands, line, status = [], bytearray(), []
-    connected_at = answered_at = None
-    conn.settimeout(CHATTER_SECONDS if opts.chatter else 1)
+    answered_at = None  # the first dial answer
+    online = False
+    conn.settimeout(RING_SECONDS if opts.ring else CHATTER_SECONDS if opts.chatter else 1)
     deadline = time.monotonic() + MODEM_SECONDS
     taken = 0
+    sent_at = 0.0  # the last RING line or chatter byte
     while time.monotonic() < deadline:
-        if opts.chatter and connected_at is not None:
-            try:
-                conn.sendall(CHATTER_BYTE)
-            except OSError:
-                break
         try:
+            now = time.monotonic()
+            if opts.ring and not online and now - sent_at >= RING_SECONDS:
+                conn.sendall(escape(RING))
+                sent_at = now
+            if opts.chatter and online and now - sent_at >= CHATTER_SECONDS:
+                conn.sendall(CHATTER_BYTE)
+                sent_at = now
             chunk = conn.recv(4096)
         except socket.timeout:
             continue
@@ -189,6 +199,8 @@ def modem(opts):
         decoder.feed(chunk)
         now = time.monotonic()
         status += [(b, None if answered_at is None else now - answered_at) for b in decoder.status[seen:]]
+        if any(not b & STATUS_DTR for b in decoder.status[seen:]):
+            online = False
         for b in decoder.data[taken:]:
             if b != 0x0D:
                 line.append(b)
@@ -196,7 +208,7 @@ def modem(opts):
             command = line.decode("latin-1")
             commands.append(command)
             line.clear()
-            if connected_at is not None:
+            if online:
                 continue  # on line: data for the far side, not commands
             dial = command.upper().startswith("ATD")
             try:
@@ -206,7 +218,7 @@ def modem(opts):
             if dial and answered_at is None:
                 answered_at = time.monotonic()
             if dial and opts.dial_answer.startswith("CONNECT"):
-                connected_at = answered_at
+                online = True
         taken = len(decoder.data)
     ended = None if answered_at is None else time.monotonic() - answered_at
     result = {"data": bytes(decoder.data).decode("latin-1"), "commands": commands, "status": status,
@@ -222,7 +234,8 @@ def main():
     parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
     parser.add_argument("--port", type=int, default=5000)
     parser.add_argument("--dial-answer", default="CONNECT 9600", help="modem: the answer to a dial command")
-    parser.add_argument("--chatter", action="store_true", help="modem: keep sending bytes once connected")
+    parser.add_argument("--chatter", action="store_true", help="modem: keep sending bytes while on line")
+    parser.add_argument("--ring", action="store_true", help="modem: RING lines while not on line")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]

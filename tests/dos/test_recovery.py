@@ -1,9 +1,9 @@
 """Sessions of VSMODEM.COM in DOSBox after a session that failed on its
-channel: the next one, on COM1 with a scripted modem at the far end of the
-null-modem wire, sends the modem exactly its commands and runs the game,
-and the game finds the 8259 as DOS had it. And games that leave the machine
-broken in one way each: the launcher still hangs up and leaves DOS as it
-found it."""
+channel, or after a program that left the UART in a state of its own: the
+next one, on COM1 with a scripted modem at the far end of the null-modem
+wire, sends the modem exactly its commands and runs the game, and the game
+finds the 8259 as DOS had it. And games that leave the machine broken in one
+way each: the launcher still hangs up and leaves DOS as it found it."""
 import json
 import os
 import shutil
@@ -75,7 +75,8 @@ class RecoveryTest(unittest.TestCase):
 
     def test_a_session_after_one_on_irq_2_reaches_the_game_with_the_mask_dos_gives(self):
         # A hand-edited IRQ 2, the AT's cascade: the session hooks vector 0Ah
-        # while the UART interrupts on IRQ 4, hears nothing and times out. The stand-in
+        # while the UART interrupts on IRQ 4, and times out, the connect
+        # response lost. The stand-in
         # game, run on its own from the prompt of an identical machine, shows
         # the mask DOS gives a program. (DOSBox 0.74 clears bit 2 of the mask
         # whenever a program is started, so here the game would find it clear
@@ -92,11 +93,65 @@ class RecoveryTest(unittest.TestCase):
         dos_log = calls.game_log(alone)
         self.assertIsNotNone(dos_log, alone_run.output)
         self.assertEqual(log["pic"], dos_log["pic"], "the 8259 mask the game found")
-        # The first session's first byte went out at once, before the
-        # transmitter's interrupt was needed; nothing else of that session.
+        # The first session's first byte went out at once, the others with
+        # no interrupt to carry them, each when the driver's watchdog found
+        # the transmitter empty: the modem took the dial, and its answer was
+        # lost (the receiver, served as seldom, overran). The failed session's
+        # hang-up hung the modem up for the second one.
         with open(result) as f:
             modem = json.load(f)
-        self.assertEqual(modem["data"], f"A{INIT}\r{DIAL}\r", modem)
+        self.assertEqual(modem["data"], f"{INIT}\r{DIAL}\r" * 2, modem)
+
+
+    def test_after_a_program_that_left_the_fifo_on_or_the_divisor_latch_selected(self):
+        # UARTLEFT (tools/dos/uartleft.cpp) runs first in the same DOSBox:
+        # the FIFO on with the modem's answer to its "AT" unread, or the
+        # divisor latch left selected. The launcher's session then reaches
+        # the game, the modem having had exactly its two commands.
+        cases = (("FIFO", 5012, ["AT"], "FIFO on, reply left unread"),
+                 ("DLAB", 5013, [], "divisor latch left selected"))
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        machines = []
+        for state, port, _, _ in cases:
+            machine, folder, _ = self.session("COM1  port 3F8  IRQ 4", keys, port)
+            shutil.copy(os.path.join(dostest.dos_build(), "UARTLEFT.COM"), folder)
+            with open(os.path.join(folder, "GO.BAT"), "w", newline="") as f:
+                f.write(f"@UARTLEFT {state} > UARTLEFT.LOG\r\n@VSMODEM.COM\r\n")
+            machine.program, machine.args = "CALL", ("GO.BAT",)
+            machines.append(machine)
+        runs = dostest.run_machines(*machines)
+        for (state, port, before, left), run, folder in zip(cases, runs, self.folders):
+            with self.subTest(state):
+                with open(os.path.join(folder, "UARTLEFT.LOG")) as f:
+                    self.assertIn(left, f.read())
+                log = calls.game_log(folder)
+                self.assertIsNotNone(log, run.output)
+                self.assertEqual(log["tail"], " PORTX 3F8,4 NOCTS DUEL")
+                self.assertEqual(run.status, 1, run.output)
+                self.assertEqual(run.keys_typed, run.keys_total, run.output)
+                with open(os.path.join(self.scratch, f"modem{port}.json")) as f:
+                    modem = json.load(f)
+                self.assertEqual(modem["commands"], before + [INIT, DIAL], modem)
+                self.assertEqual(modem["data"], "".join(c + "\r" for c in before + [INIT, DIAL]), modem)
+
+    def test_ten_sessions_on_a_slow_pc_with_the_modem_sending_during_every_open(self):
+        # A slow PC (cycles=fixed 3000), and a modem that sends RING lines
+        # whenever it is not on line, so that bytes come in while the port is
+        # being opened: every one of ten sessions reaches the game.
+        sessions = 10
+        keys = calls.WELCOME + (calls.START_SESSION + calls.DIAL + "ENTER\n") * sessions + calls.LEAVE
+        machine, folder, result = self.session("COM1  port 3F8  IRQ 4", keys, 5014)
+        machine.peer += " --ring"
+        machine.cycles, machine.timeout = 3000, 400
+        run = dostest.run_machines(machine)[0]
+        self.assertIsNotNone(calls.game_log(folder), run.output)
+        self.assertEqual(run.status, 1, run.output)
+        self.assertEqual(run.keys_typed, run.keys_total, run.output)
+        boxes = [c for c in run.captures if any("ERROR" in c.row_text(r) for r in range(c.rows))]
+        self.assertEqual(boxes, [], "no session failed")
+        with open(result) as f:
+            modem = json.load(f)
+        self.assertEqual(modem["commands"], [INIT, DIAL] * sessions, modem)
 
 
 # What a game leaves behind (the stand-in's plan lines), whether the game

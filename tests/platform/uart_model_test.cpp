@@ -77,14 +77,19 @@ TEST_F(UartModel, IirShowsSourcesByPriorityAndClearsTransmitEmpty) {
     EXPECT_EQ(in(UART_IIR), UART_IIR_THRE) << "raised again as the holding register empties";
 }
 
-TEST_F(UartModel, InterruptReachesTheHandlerOnlyThroughOut2MaskAndInterruptFlag) {
+// The 8259 takes edges: a line that no UART drives floats high, so OUT2
+// coming on while a source is pending raises no request; one that comes up
+// with OUT2 on does.
+TEST_F(UartModel, InterruptReachesTheHandlerOnlyThroughOut2EdgeMaskAndInterruptFlag) {
     static int entries;
     entries = 0;
-    FarAddr handler = irq_entry([] {
-        ++entries;
-        port_in8(COM1 + UART_IIR);
-        port_out8(PIC1_COMMAND, PIC_EOI);
-    });
+    FarAddr handler = irq_entry(
+        [] {
+            ++entries;
+            port_in8(COM1 + UART_IIR);
+            return (uint8_t)0;  // the entry ends the interrupt
+        },
+        PIC_EOI, FarAddr{0, 0});
     sim::memory[0x0C * 4] = (uint8_t)handler.off;
     sim::memory[0x0C * 4 + 1] = (uint8_t)(handler.off >> 8);
     sim::memory[0x0C * 4 + 2] = (uint8_t)handler.seg;
@@ -92,18 +97,22 @@ TEST_F(UartModel, InterruptReachesTheHandlerOnlyThroughOut2MaskAndInterruptFlag)
     out(UART_IER, UART_IER_THRE);
     EXPECT_FALSE(sim::uart_registers(1).irq_line) << "OUT2 off";
     port_out8(PIC1_DATA, 0xB8 & ~0x10);
-    out(UART_MCR, UART_MCR_DTR | UART_MCR_RTS);
-    EXPECT_EQ(entries, 0);
-    cpu_cli();
     out(UART_MCR, UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2);
     EXPECT_TRUE(sim::uart_registers(1).irq_line);
+    EXPECT_EQ(sim::pic_requests() & 0x10, 0) << "the line was high already";
+    EXPECT_EQ(entries, 0);
+    EXPECT_EQ(in(UART_IIR), UART_IIR_THRE);  // the source goes, the line falls
+    EXPECT_FALSE(sim::uart_registers(1).irq_line);
+    cpu_cli();
+    out(UART_THR, 'x');
+    sim::advance_us(1100);
     EXPECT_EQ(sim::pic_requests() & 0x10, 0x10);
     EXPECT_EQ(entries, 0) << "interrupts disabled";
     cpu_sti();
     EXPECT_EQ(entries, 1);
     EXPECT_EQ(sim::pic_in_service(), 0);
     port_out8(PIC1_DATA, 0xB8);  // masked: the next source waits in IRR
-    out(UART_THR, 'x');
+    out(UART_THR, 'y');
     sim::advance_us(1100);
     EXPECT_EQ(entries, 1);
     EXPECT_EQ(sim::pic_requests() & 0x10, 0x10);

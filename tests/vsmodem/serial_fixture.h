@@ -76,6 +76,8 @@ protected:
         tx_idle = 1;
         xoff_sent = 0;
         tx_priority = 0;
+        com_isr_chain = 0;
+        com_watchdog_rescues = 0;
     }
 
     // COM1 open at `speed`, 8 data bits, 1 stop bit, no parity, as the

@@ -1,5 +1,6 @@
 // The serial channel's set-up and teardown: the channel table, hooking and
 // unhooking, line programming, break and the bounded waits.
+#include <regex>
 #include "tests/vsmodem/serial_fixture.h"
 
 namespace {
@@ -68,10 +69,12 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         EXPECT_FALSE(same(vector_of(vector), before));
         EXPECT_TRUE(same(saved_vector, before));
         EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask & ~bit));
-        // First the probe: IER written with 0, read back and given back
-        // its value. IIR then shows the transmit-empty source that enabling
-        // it raised.
-        EXPECT_EQ(uart_log_text(uart_log[com - 1]), "R1=00 W1=00 R1=00 W1=00 W1=03 R0=00 R1=03 R2=02 R3=5B R4=00 R5=60 R3=5B W3=1B W4=0B");
+        // First the probe: IER written with 0, read back and given back its
+        // value. Then the FIFO emptied and off, the frame kept without break
+        // or DLAB before IER is written; IIR shows the transmit-empty source
+        // that enabling it raised, and reads "nothing pending" once OUT2 is on.
+        std::string log = std::regex_replace(uart_log_text(uart_log[com - 1]), std::regex("R6=.."), "R6");
+        EXPECT_EQ(log, "R1=00 W1=00 R1=00 W1=00 W2=07 W2=00 R3=5B W3=1B W1=03 R0=00 R2=02 R5=60 R6 W4=0B R2=01");
         sim::UartRegisters r = sim::uart_registers(com);
         EXPECT_EQ(r.ier, 0x03);
         EXPECT_EQ(r.mcr, 0x0B);

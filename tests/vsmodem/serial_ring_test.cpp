@@ -194,9 +194,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, IirStuck, ::testing::Values(0x00, 0x02, 0x04, 
                          [](const ::testing::TestParamInfo<int>& info) { return "Iir" + std::to_string(info.param); });
 
 // On IRQ 7 the 8259 also answers a request that vanished, without setting
-// the in-service bit: the routine then sends no end of interrupt (which
-// would end another interrupt's) and leaves the UART alone; a real IRQ 7 is
-// served and ended as on any other line.
+// the in-service bit: the routine finds nothing on its UART and ends the
+// interrupt with a specific end of interrupt for IRQ 7, which ends no other
+// interrupt's in-service bit; a real IRQ 7 is served and ended as on any
+// other line.
 TEST_F(SerialTest, SpuriousIrq7EndsNothingARealOneIsServed) {
     RecordingPeer com4;
     com4.com = 4;
@@ -205,12 +206,14 @@ TEST_F(SerialTest, SpuriousIrq7EndsNothingARealOneIsServed) {
     ASSERT_EQ(com_set_line(115200, 8, 1, PARITY_NONE), 1);
     sim::uart_log[3].clear();
     int eoi = sim::pic_eoi_count();
+    int ended_nothing = sim::pic_spurious_eoi_count();
 
     sim::pic_raise_spurious();
     port_in8(PIC1_DATA);  // a delivery point
-    EXPECT_EQ(sim::pic_eoi_count(), eoi) << "no end of interrupt for a spurious IRQ 7";
-    EXPECT_TRUE(sim::uart_log[3].empty()) << sim::uart_log_text(sim::uart_log[3]);
-    EXPECT_EQ(port_in8(PIC1_COMMAND), sim::pic_requests()) << "port 20h reads IRR again";
+    EXPECT_EQ(sim::pic_eoi_count(), eoi + 1);
+    EXPECT_EQ(sim::pic_spurious_eoi_count(), ended_nothing + 1) << "the end of interrupt ended nothing";
+    EXPECT_EQ(sim::uart_log_text(sim::uart_log[3]), "R2=01");
+    eoi = sim::pic_eoi_count();
 
     com4.send("x");
     while (sim::uart_rx_pending(4)) sim::advance_us(100);

@@ -528,7 +528,7 @@ TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatu
     ASSERT_EQ(1, app_init());
     auto play = sim::on_exec;
     sim::on_exec = [&](const std::string& path, const std::string& tail) {
-        dos_set_vector(0x0C, FarAddr{0x0100, 0x2345});
+        dos_set_vector(0x0C, sim::foreign_handler_entry([](IntFrame&) { port_out8(PIC1_COMMAND, PIC_EOI); }));
         port_out8(PIC1_DATA, 0);
         port_out8(0x3FB, 0x83);
         port_out8(0x3F8, 0x80);
