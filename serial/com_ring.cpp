@@ -19,6 +19,23 @@ volatile uint16_t tx_priority;
 
 namespace {
 
+// The holding register is empty: the byte that goes first (an XOFF or XON
+// of our own), else the next of the ring, else the transmitter is idle.
+__attribute__((always_inline)) inline void transmit_next(uint16_t base) {
+    uint16_t priority = tx_priority;
+    if (priority) {
+        port_out8((uint16_t)(base + UART_THR), (uint8_t)priority);
+        tx_priority = 0;
+    } else if (tx_count) {
+        uint16_t tail = tx_tail;
+        port_out8((uint16_t)(base + UART_THR), com_rings.tx_ring[tail]);
+        tx_tail = (uint16_t)((tail + 1) & COM_RING_MASK);
+        tx_count = (uint16_t)(tx_count - 1);
+    } else {
+        tx_idle = 1;
+    }
+}
+
 // Serves every source the UART at `base` reports, until it reports none, so
 // that its interrupt line is low again (the 8259 reacts to edges, and a line
 // left high gives no further interrupt), or until ISR_PASS_LIMIT passes have
@@ -49,18 +66,7 @@ __attribute__((always_inline)) inline void serve(uint16_t base) {
                 }
             }
         } else if (iir == UART_IIR_THRE) {
-            uint16_t priority = tx_priority;
-            if (priority) {
-                port_out8((uint16_t)(base + UART_THR), (uint8_t)priority);
-                tx_priority = 0;
-            } else if (tx_count) {
-                uint16_t tail = tx_tail;
-                port_out8((uint16_t)(base + UART_THR), com_rings.tx_ring[tail]);
-                tx_tail = (uint16_t)((tail + 1) & COM_RING_MASK);
-                tx_count = (uint16_t)(tx_count - 1);
-            } else {
-                tx_idle = 1;
-            }
+            transmit_next(base);
         } else {
             // Line or modem status: never enabled, but some UARTs report
             // them anyway; reading LSR or MSR clears them.
@@ -106,6 +112,11 @@ void com_watchdog(uint32_t now) {
     ++com_watchdog_rescues;
     cpu_cli();
     com_poll();
+    // Every source served, and still an empty holding register the UART
+    // never reported (a clone that loses a transmit-empty source): nothing
+    // would send the rest of the ring, so send it on as the source would.
+    uint16_t base = com_isr_base;
+    if ((port_in8((uint16_t)(base + UART_LSR)) & UART_LSR_THRE) && !tx_idle) transmit_next(base);
     cpu_sti();
 }
 

@@ -129,7 +129,10 @@ void start_transmitter(Uart& u) {
     u.thr_full = false;
     u.tsr_busy = true;
     u.tsr_done = u.quirks.transmitter_stuck ? NO_EVENT : now_us() + char_us(u);
-    u.thre_interrupt = true;
+    if (u.quirks.thre_sources_lost > 0)
+        --u.quirks.thre_sources_lost;
+    else
+        u.thre_interrupt = true;
 }
 
 // A byte from the line that comes due while RBR holds one the program had

@@ -61,6 +61,9 @@ constexpr uint64_t TICK_US = 54925;
 struct UartQuirks {
     bool status_interrupts_always = false;  // reports line and modem status sources even when not enabled
     bool transmitter_stuck = false;         // a byte in the shift register never leaves
+    // The next N times the holding register empties, the UART raises no
+    // transmit-empty source (some clones lose one): only LSR shows it.
+    int thre_sources_lost = 0;
     // IIR always reads iir_value, with no effect (a device at the base that
     // is not a UART). A routine that reads it more than 10,000 times since
     // the quirk was set fails the test instead of holding it for ever.

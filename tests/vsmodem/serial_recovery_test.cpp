@@ -154,18 +154,28 @@ TEST_F(SerialTest, SharedIrqBothDevicesWorkDuringAndAfterTheSession) {
 }
 
 // One edge that never reaches the 8259, of a received byte or of the
-// transmitter's empty holding register: the main line's waits find the
-// UART with work due and nothing moved for two ticks and serve it; the
-// session goes on by interrupts afterwards.
+// transmitter's empty holding register, or a transmit-empty source the UART
+// never raised: the main line's waits find the UART with work due and
+// nothing moved for two ticks and serve it; the session goes on by
+// interrupts afterwards.
 TEST_F(SerialTest, OneLostInterruptCostsTicksNotTheSession) {
-    for (bool receive : {true, false}) {
-        SCOPED_TRACE(receive ? "received data" : "transmit-empty");
+    enum Lost { RECEIVE_EDGE, TRANSMIT_EDGE, TRANSMIT_SOURCE };
+    for (Lost lost : {RECEIVE_EDGE, TRANSMIT_EDGE, TRANSMIT_SOURCE}) {
+        bool receive = lost == RECEIVE_EDGE;
+        SCOPED_TRACE(receive ? "received data" : lost == TRANSMIT_EDGE ? "transmit-empty" : "transmit-empty at the UART");
         sim::reset();
         driver_program_start();
         sim::attach_line_peer(1, &peer);
         peer.sent.clear();
         open_line(9600);
-        sim::pic_drop_edges(4, 1);
+        if (lost == TRANSMIT_SOURCE) {
+            // The UART itself never raises the source: IIR does not show it.
+            sim::UartQuirks quirks;
+            quirks.thre_sources_lost = 1;
+            sim::uart_set_quirks(1, quirks);
+        } else {
+            sim::pic_drop_edges(4, 1);
+        }
         if (receive) {
             peer.send("O");
             settle(5000);
