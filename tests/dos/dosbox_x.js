@@ -27,6 +27,10 @@
 // "signal", "exit" (DOSBox-X ended by itself) or "error: " and the message.
 "use strict";
 
+// A crash of the WebAssembly build is reported with its whole stack (dosrun
+// names the innermost functions), not node's default ten frames.
+Error.stackTraceLimit = 100;
+
 const fs = require("fs");
 const path = require("path");
 
