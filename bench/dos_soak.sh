@@ -32,6 +32,7 @@ start=$(date +%s)
 round=1
 while [ "$round" -le "$ROUNDS" ]; do
   log=$logs/round$round.log
+  round_start=$(date +%s)
   ctest --test-dir build/host -L 'dosbox074|dosboxx' -j "$jobs" -V >"$log" 2>&1
   failed=$(grep -E '^[[:space:]]*[0-9]+ - .* \((Failed|Timeout|Not Run|SEGFAULT|Exception)' "$log" |
            sed 's/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/' | tr '\n' ' ')
@@ -39,7 +40,7 @@ while [ "$round" -le "$ROUNDS" ]; do
   r=$(grep -c 'dosbox-x crashed' "$log")
   failures=$((failures + f))
   retries=$((retries + r))
-  echo "| soak round $round | $f failures, $r retries | ${failed:-none failed} |"
+  echo "| soak round $round | $f failures, $r retries | ${failed:-none failed}; $(($(date +%s) - round_start)) s |"
   round=$((round + 1))
 done
 minutes=$(( ($(date +%s) - start + 30) / 60 ))
