@@ -27,4 +27,4 @@ add_test(NAME dos_help
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/dos)
 set_tests_properties(dos_help PROPERTIES
   ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};HLPTEST_SCRIPT=$<TARGET_FILE:hlptest_script>;PYTHONDONTWRITEBYTECODE=1"
-  TIMEOUT 180 LABELS dosbox074)
+  TIMEOUT 540 LABELS dosbox074)  # a net above the runs' own limits (tests/dos/build.cmake)

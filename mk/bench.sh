@@ -25,13 +25,17 @@ scripts=$(for name in $ORDER; do [ -f "bench/$name.sh" ] && echo "bench/$name.sh
 
 for script in $scripts; do
   name=$(basename "$script" .sh)
-  timeout "$TIME_LIMIT" sh "$script" >"$rows.out" 2>"$logs/$name.log"
+  limit=$TIME_LIMIT
+  # The soak runs every emulator test ROUNDS times (bench/dos_soak.sh): its
+  # limit grows with them.
+  [ "$name" = dos_soak ] && limit=$((${ROUNDS:-20} * ${SOAK_ROUND_LIMIT:-600}))
+  timeout "$limit" sh "$script" >"$rows.out" 2>"$logs/$name.log"
   status=$?
   # Only the table rows count; a header or separator row a script prints is dropped.
   picked=$(grep '^|' "$rows.out" | grep -v -e '^| *figure *|' -e '^| *-')
   [ -n "$picked" ] && printf '%s\n' "$picked" >>"$rows"
   if [ "$status" -eq 124 ]; then
-    echo "| $name | no figure: stopped after $TIME_LIMIT s (see $logs/$name.log) | - |" >>"$rows"
+    echo "| $name | no figure: stopped after $limit s (see $logs/$name.log) | - |" >>"$rows"
   elif [ "$status" -ne 0 ]; then
     echo "| $name | no figure: the script failed with status $status (see $logs/$name.log) | - |" >>"$rows"
   elif [ -z "$picked" ]; then

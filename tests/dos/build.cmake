@@ -43,30 +43,33 @@ function(add_dos_test name timeout)
   endif()
 endfunction()
 
+# Each run has a time limit of its own, from its work (dosrun); a module's
+# TIMEOUT is only the net above all its runs, set for a machine that runs them
+# several times slower when it is busy.
 foreach(group harness vsmodem serial)
-  add_dos_test(${group} 120)
+  add_dos_test(${group} 360)
 endforeach()
 
 # On DOSBox-X: the harness, the launcher's key scripts and configuration files,
 # and the help viewer against its host twin (dos_help is help/build.cmake's).
 foreach(group harness vsmodem)
-  add_dos_test(${group} 180 DOSBOX_X)
+  add_dos_test(${group} 540 DOSBOX_X)
 endforeach()
-add_dos_test(help 180 DOSBOX_X ENV "HLPTEST_SCRIPT=$<TARGET_FILE:hlptest_script>")
+add_dos_test(help 540 DOSBOX_X ENV "HLPTEST_SCRIPT=$<TARGET_FILE:hlptest_script>")
 
 # Sessions over DOSBox's emulated modem, two machines calling each other.
-add_dos_test(session 300 COST 105)
+add_dos_test(session 900 COST 105)
 
 # Sessions after one that failed on its channel, with a scripted modem on the
 # null-modem wire.
-add_dos_test(recovery 300 COST 60)
+add_dos_test(recovery 900 COST 60)
 
 # The players' package (make dist) installed and run in DOSBox as a player would;
 # its name carries the launcher's version (mk/version.sh).
 execute_process(COMMAND sh ${CMAKE_SOURCE_DIR}/mk/version.sh zip OUTPUT_VARIABLE DIST_ZIP_NAME
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/widgets/frame.cpp)
-add_dos_test(install 240 COST 34 ENV "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/${DIST_ZIP_NAME}")
+add_dos_test(install 600 COST 34 ENV "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/${DIST_ZIP_NAME}")
 # On DOSBox-X, the installed package alone (the package's own checks need no emulator).
-add_dos_test(install 240 DOSBOX_X TESTS test_install.InstallTest
+add_dos_test(install 600 DOSBOX_X TESTS test_install.InstallTest
              ENV "DIST_ZIP=${CMAKE_SOURCE_DIR}/build/dist/${DIST_ZIP_NAME}")

@@ -2,7 +2,7 @@
 // Run DOSBox-X headless: the WebAssembly build of the emulators package
 // (node_modules, package.json at the repository's root), driven by node.
 //
-//   node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... [--status FILE] CONF...
+//   node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... [--status FILE] [--started FILE] CONF...
 //
 // The emulated machine has its own file system in memory. Each --dir copies
 // the host folder HOST (its files and subfolders) to EMU in it before the
@@ -25,7 +25,13 @@
 // 3 when the run was ended by a signal, 4 when DOSBox-X ended by itself.
 // With --status, FILE receives how the run ended, in one line: "until",
 // "signal", "exit" (DOSBox-X ended by itself) or "error: " and the message.
+// With --started, FILE is written once DOSBox-X has started (its DOS runs
+// from then on), so that a caller can time the run from there.
 "use strict";
+
+// A crash of the WebAssembly build is reported with its whole stack (dosrun
+// names the innermost functions), not node's default ten frames.
+Error.stackTraceLimit = 100;
 
 const fs = require("fs");
 const path = require("path");
@@ -34,14 +40,8 @@ const DIST = path.join(__dirname, "..", "..", "node_modules", "emulators", "dist
 const POLL_MS = 100;        // how often the emulated file system is looked at
 const SETTLE_MS = 300;      // after an --until file: for the last writes to be closed
 const CONF_PATH = ".jsdos/dosbox.conf";
-// DOSBox-X is held this long once started, before its DOS runs. Run at once
-// on a busy machine, its WebAssembly build at times died of "null function
-// or function signature mismatch" when the first program it ran ended
-// (DOS_CloseFile in DOS_Terminate): of 7 runs of the DOSBox-X tests with
-// ctest -j 4 on 2 cores, 5 had such a crash; held 500 ms, 1 of 3; held this
-// long, none of 3. A crash that still comes is retried by dosrun.
-const START_HOLD_MS = 1500;
 let statusFile = null;
+let startedFile = null;
 
 // How the run ended, into the --status file.
 function recordEnd(how) {
@@ -50,7 +50,7 @@ function recordEnd(how) {
 
 function usage(message) {
   process.stderr.write(`dosbox_x.js: ${message}\n` +
-    "usage: node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... [--status FILE] CONF...\n");
+    "usage: node dosbox_x.js [--dir EMU=HOST]... [--until EMU_FILE]... [--status FILE] [--started FILE] CONF...\n");
   process.exit(2);
 }
 
@@ -58,11 +58,15 @@ function parseArgs(argv) {
   const dirs = [], until = [], confs = [];
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
-    if (a === "--dir" || a === "--until" || a === "--status") {
+    if (a === "--dir" || a === "--until" || a === "--status" || a === "--started") {
       if (i + 1 >= argv.length) usage(`${a} needs a value`);
       const v = argv[++i];
       if (a === "--status") {
         statusFile = v;
+        continue;
+      }
+      if (a === "--started") {
+        startedFile = v;
         continue;
       }
       if (a === "--until") {
@@ -156,9 +160,7 @@ async function main() {
   let ci;
   try {
     ci = await emulators.dosboxXNode(init);
-    ci.pause();
-    await new Promise((r) => setTimeout(r, START_HOLD_MS));
-    ci.resume();
+    if (startedFile) fs.writeFileSync(startedFile, "started\n");
   } catch (e) {
     process.stderr.write(`dosbox_x.js: DOSBox-X did not start: ${e && e.message}\n`);
     recordEnd(`error: DOSBox-X did not start: ${e && e.message}`);

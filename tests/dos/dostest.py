@@ -26,6 +26,10 @@ import screens  # noqa: E402
 
 DOSRUN = os.path.join(HERE, "dosrun")
 ENGINE = os.environ.get("DOSRUN_ENGINE") or "dosbox"
+# How long a dosrun call may take at most, its retries of a crashed DOSBox-X
+# included, before the test gives up on it (dosrun times its runs itself).
+DOSRUN_SAFETY_SECONDS = 1800
+RETRY_MARK = "dosbox-x crashed"  # how dosrun begins the line of a run it made again
 
 
 def dosbox_only(what):
@@ -100,7 +104,7 @@ class Machine:
     args: tuple = ()
     keys: str = ""
     vectors: bool = False
-    timeout: float = 20
+    timeout: float = None          # seconds; None: dosrun's limit from the key script's work
     machine: str = "svga_s3"
     serial: str = "disabled"       # DOSBox's serial1 line
     peer: str = None               # a shell command for the line's other end (dosrun --peer)
@@ -118,8 +122,10 @@ def _dosrun_args(m, work, n):
     with open(key_file, "w") as f:
         f.write(m.keys)
     keep = os.path.join(work, f"run{n}")
-    args = ["--engine", ENGINE, "--tools", dos_build(), "--keys", key_file, "--keep", keep, "--timeout", str(m.timeout),
+    args = ["--engine", ENGINE, "--tools", dos_build(), "--keys", key_file, "--keep", keep,
             "--machine", m.machine, "--delay", str(m.delay), "--cycles", str(m.cycles)]
+    if m.timeout is not None:
+        args += ["--timeout", str(m.timeout)]
     if m.serial != "disabled":
         args += ["--serial", m.serial]
     for assignment in m.env:
@@ -158,8 +164,13 @@ def run_machines(*machines):
             args, keep = _dosrun_args(m, work, n)
             command += (["--and"] if n else []) + args
             keeps.append(keep)
-        longest = max(m.delay + m.timeout for m in machines)
-        p = subprocess.run(command, capture_output=True, text=True, timeout=longest + 30)
+        # Only a safety net: dosrun ends every run at its own limit.
+        p = subprocess.run(command, capture_output=True, text=True, timeout=DOSRUN_SAFETY_SECONDS)
+        # A run made again after DOSBox-X crashed is a fault too, though the
+        # test may pass: it is shown in the test's output (the soak counts them).
+        for line in p.stdout.splitlines():
+            if line.startswith(RETRY_MARK):
+                print(f"dostest: {line}", file=sys.stderr, flush=True)
         if len(machines) == 1:
             return [_collect(p.stdout + p.stderr, keeps[0])]
         parts = re.split(r"^run \d+\n", p.stdout, flags=re.M)[1:]
@@ -169,7 +180,7 @@ def run_machines(*machines):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run_dos(folder, program, *args, keys="", vectors=False, timeout=20, machine="svga_s3",
+def run_dos(folder, program, *args, keys="", vectors=False, timeout=None, machine="svga_s3",
             serial=None, peer=None, conf=None, disk=None, fill=False):
     """Run PROGRAM in FOLDER (mounted as C:) in DOSBox with the key script text `keys`;
     `serial` is DOSBox's serial1= line, `peer` a command for the line's other end

@@ -110,6 +110,12 @@ class HarnessTest(unittest.TestCase):
                 self.assertEqual(p.returncode, 3, p.stdout + p.stderr)
                 self.assertIn(f"{option} cannot be served by --engine dosbox-x", p.stderr)
 
+    def test_a_program_that_never_ends_is_stopped_at_its_limit_with_where(self):
+        # It polls for ever (no key wait, so no stall): the time-out says so.
+        run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", "/P", keys="", timeout=3)
+        self.assertIsNone(run.status)
+        self.assertRegex(run.output, r"timeout after \d+\.\d s \(limit 3 s from --timeout\): the program did not end")
+
     def test_a_fault_in_the_script_stops_the_run(self):
         run = dostest.run_dos(self.folder, "KEYECHO.COM", "0", keys="ENTER\nESC BOGUS\n", timeout=10)
         self.assertIn("line 2 column 5: unknown key name", run.output)

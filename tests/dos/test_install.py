@@ -153,6 +153,9 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(run.status, 1, run.output)
             self.assertEqual(run.keys_typed, run.keys_total, run.output)
 
+    # The svgaprobe_dosboxx tests read the report on DOSBox-X through its printer port instead.
+    @dostest.dosbox_only("safe redirection of a program's output to a file (its WebAssembly build at times "
+                         "crashes at the exit of such a program, see tests/dos/README.md)")
     def test_svgaprobe_report_into_a_file(self):
         run = dostest.run_dos(self.folder, "SVGAPROB", ">", "REPORT.TXT", keys=SVGAPROBE_KEYS, timeout=120)
         self.assertEqual(run.status, 0, run.output)

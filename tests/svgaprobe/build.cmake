@@ -30,7 +30,12 @@ foreach(engine dosbox dosbox-x)
     add_test(NAME svgaprobe_${name}_${machine}
       COMMAND sh ${CMAKE_SOURCE_DIR}/tests/dos/svgaprobe/dosbox_test.sh ${machine} ${SVGAPROBE_DOS_DIR}
               $<TARGET_FILE:svgaprobe> ${CMAKE_BINARY_DIR}/svgaprobe-${name}/${machine} ${compare})
-    set_tests_properties(svgaprobe_${name}_${machine} PROPERTIES FIXTURES_REQUIRED svgaprobe_dos TIMEOUT 400
+    # Above run_dosbox.sh's own time limit of a run, which is DOSBox-X's longer.
+    set(timeout 400)
+    if(engine STREQUAL "dosbox-x")
+      set(timeout 900)
+    endif()
+    set_tests_properties(svgaprobe_${name}_${machine} PROPERTIES FIXTURES_REQUIRED svgaprobe_dos TIMEOUT ${timeout}
                          ENVIRONMENT ENGINE=${engine} LABELS ${label})
     if(engine STREQUAL "dosbox-x" AND machine STREQUAL "vesa_oldvbe")
       # About 75 s (each display-start step waits for a retrace there, see

@@ -1,5 +1,6 @@
 // term_keylog FILE: the terminal front end's keys, as the simulated BIOS
-// returns them, written to FILE one hexadecimal word a line until q is typed.
+// returns them, written to FILE one hexadecimal word a line until q is typed,
+// after a line "ready" once the terminal is set up.
 // Run by the key tests on a pseudo-terminal.
 #include <stdio.h>
 #include "platform/bios_services.h"
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     sim::reset();
     sim::use_monotonic_clock();
     if (!terminal_start()) return 1;
+    // The terminal is set up (raw mode, keypad, the key table): what is typed
+    // from now on is read as keys.
+    fprintf(log, "ready\n");
+    fflush(log);
     for (;;) {
         Regs r{};
         r.ah = KEYBOARD_READ;

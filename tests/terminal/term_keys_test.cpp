@@ -24,7 +24,8 @@ struct Typed {
     uint16_t bios;  // 0: nothing reaches the program
 };
 
-// Each is written on its own, a little apart, as a person types.
+// Each is written on its own, as a person types: the next is written only once
+// the program has logged this one (see run_keylog).
 const Typed KEYS[] = {
     {"\033[A", 0x4800}, {"\033OB", 0x5000}, {"\033[D", 0x4B00}, {"\033OC", 0x4D00},
     {"\033[1~", 0x4700}, {"\033[H", 0x4700}, {"\033OH", 0x4700}, {"\033[7~", 0x4700},
@@ -38,6 +39,32 @@ const Typed KEYS[] = {
     {"a", 0x1E61},
 };
 
+constexpr int ACK_WAIT_MS = 10000;  // at most, for the program to log a key (or to be ready)
+constexpr int ACK_POLL_MS = 2;
+
+// The lines of the log so far.
+std::vector<std::string> read_log(const char* path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Waits until the log has `count` lines; false if it did not get them in time.
+bool wait_for_lines(const char* path, size_t count) {
+    for (int waited = 0; waited < ACK_WAIT_MS; waited += ACK_POLL_MS) {
+        if (read_log(path).size() >= count) return true;
+        usleep(ACK_POLL_MS * 1000);
+    }
+    return false;
+}
+
+// Types KEYS into term_keylog on a pseudo-terminal under TERM=term and returns
+// the words it logged. A key's end is decided by the bytes themselves or, for
+// ESC and ESC [, by nothing more coming within the front end's wait: so each
+// key that gives a word is followed by a wait until the program has logged it,
+// and the next key's bytes never arrive while this one is read, however busy
+// the machine is. A key that gives nothing ends with its own last byte.
 std::vector<std::string> run_keylog(const char* term) {
     char log_pattern[] = "/tmp/term-keys-XXXXXX";
     int fd = mkstemp(log_pattern);
@@ -58,11 +85,14 @@ std::vector<std::string> run_keylog(const char* term) {
         while (!done && read(master, buffer, sizeof buffer) > 0) {
         }
     });
-    usleep(300 * 1000);  // curses is set up
+    size_t lines = 1;  // "ready"
+    bool in_step = wait_for_lines(log_pattern, lines);
     for (const Typed& k : KEYS) {
+        if (!in_step) break;
         (void)!write(master, k.bytes, strlen(k.bytes));
-        usleep(45 * 1000);  // longer than the wait for the rest of an ESC sequence
+        if (k.bios) in_step = wait_for_lines(log_pattern, ++lines);
     }
+    EXPECT_TRUE(in_step) << "TERM=" << term << ": the program logged no line " << lines << " in time";
     (void)!write(master, "q", 1);
     int status = 0;
     for (int waited = 0; waited < 50 && waitpid(child, &status, WNOHANG) == 0; ++waited) usleep(100 * 1000);
@@ -73,11 +103,10 @@ std::vector<std::string> run_keylog(const char* term) {
     done = true;
     close(master);
     drain.join();
-    std::vector<std::string> lines;
-    std::ifstream in(log_pattern);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> logged = read_log(log_pattern);
     unlink(log_pattern);
-    return lines;
+    if (!logged.empty() && logged[0] == "ready") logged.erase(logged.begin());
+    return logged;
 }
 
 TEST(TerminalKeys, CommonSequencesReachTheProgramWhateverTermSays) {

@@ -4,7 +4,8 @@
 //
 //   FEEDER script folder    parse the script, take a block of extended memory
 //                           for the captures, hook INT 1Ch, INT 16h, INT 21h and
-//                           INT 28h and stay resident
+//                           INT 28h and stay resident; a failure is told on
+//                           standard output and in folder's FEEDER.LOG
 //   FEEDER /C               clear the text screen through the BIOS, as the
 //                           shell's CLS does (DOSBox-X's CLS goes through its
 //                           CON device, which at times crashes its WebAssembly
@@ -60,7 +61,20 @@ char out_folder[80];     // where the captures go, ending in a separator or empt
 char file_name[96];
 char summary_line[160];
 
-void say(const char* text) { stdout_puts(text); }
+// A message of the set-up: on standard output, and into FEEDER.LOG in the
+// output folder, which the feeder writes itself so that the shell need not
+// redirect its output (DOSBox-X's WebAssembly build at times crashes when a
+// program whose output the shell redirected ends). The file is closed here,
+// so no handle of it is left for DOS to close at the exit.
+void say(const char* text) {
+    stdout_puts(text);
+    if (!out_folder[0]) return;
+    str_format(file_name, sizeof file_name, "%sFEEDER.LOG", out_folder);
+    int16_t handle = dos_create(file_name, DOS_ATTR_NORMAL);
+    if (handle < 0) return;
+    dos_write(handle, text, (uint16_t)strlen(text));
+    dos_close(handle);
+}
 
 // The words of the command tail: NUL-separated in `tail`; returns their count.
 int split_tail(const char* words[], int max_words) {
@@ -119,7 +133,9 @@ int install(const char* script_name) {
     ScriptError error{};
     int32_t keys = keyscript_parse(script_text, (uint32_t)length, feeder_keys, FEEDER_MAX_KEYS, &error);
     if (keys < 0) {
-        stdout_printf("FEEDER: line %u column %u: %s\n", error.line, error.column, error.message);
+        str_format(summary_line, sizeof summary_line, "FEEDER: line %u column %u: %s\n", error.line, error.column,
+                   error.message);
+        say(summary_line);
         return 1;
     }
 

@@ -15,14 +15,27 @@ machine=$1
 com=$2
 work=$3
 command=${4:-"SVGAPROB < KEYS.TXT > REPORT.TXT"}
-: "${DOSBOX_TIMEOUT:=180}"
 : "${ENGINE:=dosbox}"
 here=$(cd "$(dirname "$0")" && pwd)
+parallel=
 case $ENGINE in
   dosbox) drive_c=$work ;;
   # DOSBox-X mounts its copy of WORK_DIR, and ends the run once ENDED.TXT is there.
-  dosbox-x) drive_c=c ;;
+  # Its WebAssembly build at times crashes when a program whose output the
+  # shell redirected to a file ends (tests/dos/README.md), so the report goes
+  # to the emulated printer port, LPT1, which writes it into REPORT.TXT.
+  dosbox-x) drive_c=c
+            command=$(printf '%s\n' "$command" | sed 's/> *REPORT\.TXT/> LPT1/')
+            parallel="[parallel]
+parallel1=file file:c/REPORT.TXT" ;;
   *) echo "run_dosbox.sh: ENGINE is dosbox or dosbox-x, not $ENGINE" >&2; exit 2 ;;
+esac
+# The time limit of the whole run, from its work: svgaprobe's longest run
+# takes 11 s on DOSBox 0.74 and 75 s on DOSBox-X (vesa_oldvbe, whose every
+# display-start call waits for a frame), with a wide margin for a busy machine.
+case $ENGINE in
+  dosbox) : "${DOSBOX_TIMEOUT:=150}" ;;
+  dosbox-x) : "${DOSBOX_TIMEOUT:=600}" ;;
 esac
 
 mkdir -p "$work"
@@ -45,6 +58,7 @@ cycles=fixed 100000
 nosound=true
 [speaker]
 pcspeaker=false
+$parallel
 [autoexec]
 mount c "$drive_c"
 c:
