@@ -325,7 +325,8 @@ TEST_F(SessionTest, TransmitRingThatStaysFullFailsTheCommand) {
             if (filled || !com_hooked) return;
             filled = true;
             tx_idle = 0;
-            tx_count = tx_head = (uint16_t)(COM_RING_SIZE - c.free_slots);
+            tx_count = (uint16_t)(COM_RING_SIZE - c.free_slots);
+            tx_head = (uint16_t)(tx_count & COM_RING_MASK);
         };
         keys({KEY_ENTER, KEY_ENTER});
         EXPECT_EQ(0, session_start());
