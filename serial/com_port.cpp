@@ -57,13 +57,20 @@ void lcr_update(uint8_t keep, uint8_t set) {
 // Whether a UART answers at `base`: offset 1 (IER, or the divisor's high
 // byte while DLAB is set) holds what is written to it on the 8250, the 16450
 // and the 16550 alike, where an empty bus reads FFh. The register is written
-// with 0, which enables no interrupt, read back and given its value again.
+// with 0, which enables no interrupt, and read back; in between, FFh is
+// written to the scratch register (absent on the first 8250s, where the write
+// goes nowhere), so that a bus whose lines keep the last value driven on
+// them shows FFh, not the 0. Both registers get their values back.
 bool uart_present(uint16_t base) {
     uint16_t reg = (uint16_t)(base + UART_IER);
+    uint16_t scratch = (uint16_t)(base + UART_SCR);
     cpu_cli();
     uint8_t kept = port_in8(reg);
+    uint8_t kept_scratch = port_in8(scratch);
     port_out8(reg, 0);
+    port_out8(scratch, 0xFF);
     uint8_t read = port_in8(reg);
+    port_out8(scratch, kept_scratch);
     port_out8(reg, kept);
     cpu_sti();
     return read == 0;
@@ -126,7 +133,9 @@ int16_t com_open(int16_t channel) {
     // and modem status.
     const uint16_t clear_reads[] = {UART_RBR, UART_IIR, UART_LSR, UART_MSR};
     for (uint16_t offset : clear_reads) port_in8(port(offset));
-    port_out8(PIC1_DATA, (uint8_t)(mask & ~irq_bit()));  // unmask this IRQ only
+    // Read again: a handler that ran while DOS had interrupts enabled may
+    // have changed another IRQ's bit.
+    port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~irq_bit()));  // unmask this IRQ only
     port_out8(port(UART_MCR), MCR_OPEN);
     // A source that came up meanwhile (the peer sending during the open)
     // holds the interrupt line high: with no edge to come, serve it now.
@@ -139,17 +148,21 @@ int16_t com_open(int16_t channel) {
 int16_t com_set_line(int32_t speed, int16_t data_bits, int16_t stop_bits, int16_t parity) {
     if (speed < COM_SPEED_MIN || speed > COM_SPEED_MAX) return 0;
     uint16_t divisor = (uint16_t)((int32_t)UART_CLOCK / speed);
-    port_out8(port(UART_LCR), UART_LCR_DLAB);
-    port_out8(port(UART_DLM), (uint8_t)(divisor >> 8));
-    port_out8(port(UART_DLL), (uint8_t)divisor);
-    if (data_bits < 5 || data_bits > 8) return 0;  // DLAB stays on; com_close(0) clears it
     uint8_t line = (uint8_t)(data_bits - 5);
     if (stop_bits > 1) line |= UART_LCR_STOP2;
     if (parity != PARITY_NONE) line |= UART_LCR_PARITY;
     if (parity == PARITY_EVEN || parity == PARITY_SPACE) line |= UART_LCR_EVEN;
     if (parity == PARITY_MARK || parity == PARITY_SPACE) line |= UART_LCR_STICK;
-    port_out8(port(UART_LCR), line);
-    return 1;
+    // Interrupts off while the divisor latch is selected: com_isr would read
+    // its low byte as received data.
+    cpu_cli();
+    port_out8(port(UART_LCR), UART_LCR_DLAB);
+    port_out8(port(UART_DLM), (uint8_t)(divisor >> 8));
+    port_out8(port(UART_DLL), (uint8_t)divisor);
+    bool frame_ok = data_bits >= 5 && data_bits <= 8;
+    if (frame_ok) port_out8(port(UART_LCR), line);  // else DLAB stays on; com_close(0) clears it
+    cpu_sti();
+    return frame_ok ? 1 : 0;
 }
 
 void com_close(int16_t keep_line) {

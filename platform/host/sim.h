@@ -204,6 +204,12 @@ struct PortDevice {
 };
 // Attach a device to ports first .. first + count - 1. Unclaimed ports read FFh.
 void attach_ports(uint16_t first, uint16_t count, PortDevice device);
+// An ISA bus whose data lines keep the last value driven on them: a port
+// that nothing answers then reads the value last written to any port, not
+// FFh (off after reset).
+extern bool bus_hold;
+// What a read of a port that nothing answers gives.
+uint8_t empty_bus_read();
 
 extern bool interrupts_enabled;
 // Called when the program enables interrupts or polls a port, the points at

@@ -25,6 +25,7 @@ int mode_sets;
 uint8_t border_colour;
 std::function<bool(Regs&)> int10_extension;
 bool interrupts_enabled = true;
+bool bus_hold;
 std::function<void()> on_interrupt_window;
 
 namespace {
@@ -32,6 +33,7 @@ namespace {
 std::deque<uint16_t> typed;
 MachineConfig config_of_reset;
 bool monotonic_clock;
+uint8_t bus_last_written = 0xFF;  // the value the bus keeps with bus_hold
 
 struct PortRange {
     uint16_t first, count;
@@ -83,6 +85,8 @@ void reset(const MachineConfig& config) {
     interrupts_enabled = true;
     on_interrupt_window = nullptr;
     port_ranges.clear();
+    bus_hold = false;
+    bus_last_written = 0xFF;
     reset_serial_devices();
     for (auto& body : isr_bodies) body = nullptr;
     reset_dos();
@@ -183,13 +187,16 @@ void attach_ports(uint16_t first, uint16_t count, PortDevice device) {
     port_ranges.push_back(PortRange{first, count, std::move(device)});
 }
 
+uint8_t empty_bus_read() { return bus_hold ? bus_last_written : 0xFF; }
+
 uint8_t port_read(uint16_t port) {
     for (auto& r : port_ranges)
         if (port >= r.first && port < r.first + r.count && r.device.in) return r.device.in(port);
-    return 0xFF;
+    return empty_bus_read();
 }
 
 void port_write(uint16_t port, uint8_t value) {
+    bus_last_written = value;
     for (auto& r : port_ranges)
         if (port >= r.first && port < r.first + r.count && r.device.out) {
             r.device.out(port, value);

@@ -316,7 +316,7 @@ Uart* uart_at(uint16_t port) {
 
 uint8_t port_in(uint16_t port) {
     Uart* u = uart_at(port);
-    if (!u) return 0xFF;
+    if (!u) return empty_bus_read();
     uint8_t offset = (uint8_t)(port - u->base);
     bool dlab = u->lcr & UART_LCR_DLAB;
     uint8_t value = register_read(*u, offset);

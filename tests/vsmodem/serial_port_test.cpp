@@ -69,12 +69,12 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         EXPECT_FALSE(same(vector_of(vector), before));
         EXPECT_TRUE(same(saved_vector, before));
         EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask & ~bit));
-        // First the probe: IER written with 0, read back and given back its
-        // value. Then the FIFO emptied and off, the frame kept without break
+        // First the probe: IER written with 0 and read back, with FFh in
+        // the scratch register between, and both given back. Then the FIFO emptied and off, the frame kept without break
         // or DLAB before IER is written; IIR shows the transmit-empty source
         // that enabling it raised, and reads "nothing pending" once OUT2 is on.
         std::string log = std::regex_replace(uart_log_text(uart_log[com - 1]), std::regex("R6=.."), "R6");
-        EXPECT_EQ(log, "R1=00 W1=00 R1=00 W1=00 W2=07 W2=00 R3=5B W3=1B W1=03 R0=00 R2=02 R5=60 R6 W4=0B R2=01");
+        EXPECT_EQ(log, "R1=00 R7=00 W1=00 W7=FF R1=00 W7=00 W1=00 W2=07 W2=00 R3=5B W3=1B W1=03 R0=00 R2=02 R5=60 R6 W4=0B R2=01");
         sim::UartRegisters r = sim::uart_registers(com);
         EXPECT_EQ(r.ier, 0x03);
         EXPECT_EQ(r.mcr, 0x0B);
@@ -275,8 +275,14 @@ TEST_F(SerialTest, CloseWithAStuckTransmitterEndsAtItsLimits) {
 TEST_F(SerialTest, ChannelWithNoUartIsNotOpened) {
     sim::uart_remove(2);
     FarAddr com2_before = vector_of(0x0B);
-    for (bool other_open : {false, true}) {
-        SCOPED_TRACE(other_open);
+    struct Case {
+        bool other_open;
+        bool bus_hold;  // the 0 written to IER reads back from nothing there
+    };
+    for (Case c : {Case{false, true}, Case{false, false}, Case{true, false}}) {
+        bool other_open = c.other_open;
+        sim::bus_hold = c.bus_hold;
+        SCOPED_TRACE(testing::Message() << other_open << c.bus_hold);
         if (other_open) {
             ASSERT_EQ(com_open(1), 1);
         }
