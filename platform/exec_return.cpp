@@ -50,12 +50,31 @@ uint16_t exec_machine_put_back(const ExecMachine& saved, uint16_t status) {
     return put_back;
 }
 
+uint16_t exec_return_code(const ExecMachine& saved) {
+    const uint16_t at = INT_DOS * 4;
+    uint8_t left[4];
+    cpu_cli();
+    far_read(0, at, left, sizeof left);
+    far_write(0, at, &saved.vectors[at], sizeof left);
+    cpu_sti();
+    Regs r{};
+    r.ah = DOS_FN_RETURN_CODE;
+    cpu_int(INT_DOS, r);
+    if (r.ax >> 8 == TYPE_RESIDENT) {
+        cpu_cli();
+        far_write(0, at, left, sizeof left);
+        cpu_sti();
+    }
+    return r.ax;
+}
+
 uint16_t exec_first_memory_block() {
+    // The function sets no flag: a DOS without it leaves ES:BX as they
+    // were given, 0.
     Regs r{};
     r.ah = DOS_FN_LIST_OF_LISTS;
-    r.flags = CPU_FLAG_CARRY;
     cpu_int(INT_DOS, r);
-    if (r.flags & CPU_FLAG_CARRY) return 0;
+    if (r.es == 0) return 0;
     return far_peek16(r.es, (uint16_t)(r.bx - 2));
 }
 

@@ -34,6 +34,12 @@ void exec_machine_save(ExecMachine& saved);
 // into memory it still holds. Returns the number of vectors put back.
 uint16_t exec_machine_put_back(const ExecMachine& saved, uint16_t status);
 
+// The child's exit status (function 4Dh), asked through the INT 21h vector
+// as it was before the child: a child that left that vector pointing into
+// its own memory, freed and overwritten by now, would take the call there.
+// A child that stayed resident gets its vector back.
+uint16_t exec_return_code(const ExecMachine& saved);
+
 // The parent's memory block after the child, found by walking the DOS
 // memory chain from its first block.
 enum ExecMemory : uint8_t {

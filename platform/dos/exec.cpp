@@ -184,14 +184,12 @@ int32_t dos_exec(const char* path, const char* tail) {
         dos_last_error = (uint16_t)result;
         return -1;
     }
-    Regs r{};
-    r.ah = DOS_FN_RETURN_CODE;
-    cpu_int(INT_DOS, r);
-    exec_machine_put_back(before, r.ax);
+    uint16_t status = exec_return_code(before);
+    exec_machine_put_back(before, status);
     uint16_t first = exec_first_memory_block();
     if (first) {
         ExecMemory memory = exec_memory_check(first, cpu_data_segment(), (uint16_t)(uintptr_t)__memory_paragraphs);
         if (memory != EXEC_MEMORY_KEPT) exec_end_lost(memory == EXEC_MEMORY_BROKEN ? EXEC_LOST_CHAIN : EXEC_LOST_BLOCK);
     }
-    return r.ax;
+    return status;
 }

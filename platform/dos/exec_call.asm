@@ -22,7 +22,11 @@
 ;
 ; Whatever the child left enabled, no interrupt runs between its end and
 ; dos_exec's putting back of the vectors and the mask: at the return every
-; IRQ is masked and the UART's interrupts are switched off at the port.
+; IRQ is masked and the UART's interrupts are switched off at the port. The
+; lost path is not that way back: it unmasks (the mask as saved) for its
+; break, which is timed in ticks, and then puts back only the vectors of its
+; list; it is taken when memory above the launcher is still held (by the
+; child that stayed resident, as a rule), where handlers it left stay whole.
 ;
 ; Returns AX of the exec call, with bit 16 set when DOS reported a failure
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.

@@ -95,9 +95,7 @@ int32_t dos_exec(const char* path, const char* tail) {
         return -1;
     }
     if (sim::exec_image_lost) exec_end_lost(EXEC_LOST_IMAGE);
-    Regs code{};
-    code.ah = DOS_FN_RETURN_CODE;
-    cpu_int(INT_DOS, code);
-    exec_machine_put_back(before, code.ax);
-    return code.ax;
+    uint16_t status = exec_return_code(before);
+    exec_machine_put_back(before, status);
+    return status;
 }

@@ -163,6 +163,7 @@ LEFTOVERS = [
     ("IRQ 4 hooked in its memory, IER 0", "irq 0", False, None),
     ("IRQ 4 hooked in its memory, IER 0, no XMS", "irq 0", True, None),
     ("INT 1Ch hooked in its memory", "tick 1", False, None),
+    ("INT 21h hooked in its memory", "dos 1", False, None),
     ("every IRQ masked", "mask 255", False, None),
     ("the timer masked", "mask 1", False, None),
     ("the keyboard masked", "mask 2", False, None),

@@ -38,6 +38,7 @@ struct Plan {
     uint8_t exit_code;
     int16_t irq_ier;     // -1: the IRQ vector left alone
     bool tick;
+    bool dos;
     int16_t mask;        // -1: none
     int16_t page;        // -1: none
     int32_t cursor;      // -1: none
@@ -145,6 +146,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "exit")) plan.exit_code = (uint8_t)decimal(value);
             else if (!strcmp(line, "irq")) plan.irq_ier = (int16_t)decimal(value);
             else if (!strcmp(line, "tick")) plan.tick = decimal(value) != 0;
+            else if (!strcmp(line, "dos")) plan.dos = decimal(value) != 0;
             else if (!strcmp(line, "mask")) plan.mask = (int16_t)decimal(value);
             else if (!strcmp(line, "page")) plan.page = (int16_t)decimal(value);
             else if (!strcmp(line, "cursor")) plan.cursor = (int32_t)decimal(value);
@@ -170,9 +172,8 @@ uint16_t own_psp() {
 int32_t parent_paragraphs() {
     Regs r{};
     r.ah = DOS_FN_LIST_OF_LISTS;  // ES:BX; the first memory block's segment at BX-2
-    r.flags = CPU_FLAG_CARRY;
     cpu_int(INT_DOS, r);
-    if (r.flags & CPU_FLAG_CARRY) return -1;
+    if (r.es == 0) return -1;  // no flag tells: a DOS without it leaves ES 0
     uint16_t parent = far_peek16(own_psp(), PSP_PARENT);
     uint16_t mcb = far_peek16(r.es, (uint16_t)(r.bx - 2));
     int32_t total = 0;
@@ -243,6 +244,7 @@ uint8_t irq_handler[] = {
     0xCF,              // iret
 };
 uint8_t tick_handler[] = {0xCF};  // iret
+uint8_t dos_handler[] = {0xEA, 0, 0, 0, 0};  // jmp far to the vector found (filled in)
 
 FarAddr own(const uint8_t* code) { return FarAddr{(uint16_t)(uintptr_t)code, cpu_data_segment()}; }
 
@@ -283,6 +285,12 @@ void leave_behind(const Plan& plan) {
         port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~(1u << irq)));
     }
     if (plan.tick) dos_set_vector(INT_TIMER_TICK, own(tick_handler));
+    if (plan.dos) {
+        FarAddr dos = dos_get_vector(INT_DOS);
+        memcpy(&dos_handler[1], &dos.off, 2);
+        memcpy(&dos_handler[3], &dos.seg, 2);
+        dos_set_vector(INT_DOS, own(dos_handler));
+    }
     if (plan.mask >= 0) port_out8(PIC1_DATA, (uint8_t)plan.mask);
     if (plan.page >= 0) video(VIDEO_SET_PAGE, (uint8_t)plan.page, 0);
     if (plan.cursor >= 0) video(VIDEO_CURSOR_SHAPE, 0, (uint16_t)plan.cursor);

@@ -24,6 +24,7 @@
 //                 (EOI, IRET), the UART's IER set to N (1: receive
 //                 interrupts), OUT2 on and the IRQ unmasked at the 8259
 //   tick 1        INT 1Ch hooked to an IRET in its own memory
+//   dos 1         INT 21h hooked to a jump on to DOS in its own memory
 //   mask N        the master 8259's mask set to N (255: every IRQ masked)
 //   page N        text page N shown (INT 10h AH=05h)
 //   cursor N      the cursor shape N (CH start line, CL end line; 8192 hides it)
