@@ -214,7 +214,9 @@ def run_watchdog(image, sym, case):
         problems.append(f"watchdog {case}: ticks_now did not return")
     if uc.reg_read(X.UC_X86_REG_EAX) != now:
         problems.append(f"watchdog {case}: ticks_now returned {uc.reg_read(X.UC_X86_REG_EAX)}")
-    expected = {"closed": (0, 0), "between": (0, 0), "look": (1, 0), "rescue": (1, 1)}[case]
+    # A rescue reads LSR once more after serving: a transmit-empty source
+    # the UART never raised is sent on there.
+    expected = {"closed": (0, 0), "between": (0, 0), "look": (1, 0), "rescue": (2, 1)}[case]
     if (seen["lsr"], seen["rbr"]) != expected:
         problems.append(f"watchdog {case}: {seen['lsr']} LSR and {seen['rbr']} RBR reads")
     return count[0], problems
