@@ -3,6 +3,7 @@
 #include "platform/bda.h"
 #include "platform/bios_services.h"
 #include "platform/dos.h"
+#include "platform/exec_return.h"
 #include "platform/fmt.h"
 #include "platform/pic.h"
 #include "platform/uart.h"
@@ -170,12 +171,9 @@ uint16_t own_psp() {
 // (its program block, environment and any other blocks), from the DOS
 // memory chain; -1 where DOS does not give the chain.
 int32_t parent_paragraphs() {
-    Regs r{};
-    r.ah = DOS_FN_LIST_OF_LISTS;  // ES:BX; the first memory block's segment at BX-2
-    cpu_int(INT_DOS, r);
-    if (r.es == 0) return -1;  // no flag tells: a DOS without it leaves ES 0
+    uint16_t mcb = exec_first_memory_block();
+    if (!mcb) return -1;
     uint16_t parent = far_peek16(own_psp(), PSP_PARENT);
-    uint16_t mcb = far_peek16(r.es, (uint16_t)(r.bx - 2));
     int32_t total = 0;
     for (int guard = 0; guard < 1000; ++guard) {
         uint8_t kind = far_peek8(mcb, 0);
