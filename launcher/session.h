@@ -1,9 +1,10 @@
-// A session: the modem dialogue and the hand-off of the line to the game.
+// A session: reaching the other computer and the hand-off of the line to the game.
 //
 // session_start asks how to connect, programs the configured COM channel,
-// sends the modem its commands, waits for the connect response and hands the
-// live line to the game; once a call has connected it always ends with the
-// line hung up (break, then DTR dropped). It is the serial driver's only user.
+// reaches the other computer (the modem dialogue: its commands and the wait
+// for the connect response) and hands the live line to the game; once a call
+// has connected it always ends with the line hung up (break, then DTR
+// dropped). It is the serial driver's only user.
 #pragma once
 #include <stdint.h>
 
@@ -32,6 +33,7 @@ struct ChannelText {
 ChannelText parse_channel(const char* text);
 // The decimal value of text: leading blanks and tabs, a sign, digits; 0 without digits.
 int32_t parse_decimal(const char* text);
+// The modem dialogue's (modem_link.cpp):
 // The dial command: dial text and number joined, cut before the number's "[name]".
 void build_dial_command(char* command, uint16_t size, const char* dial, const char* number);
 // The game's command tail for base, IRQ and the handshaking and mission texts.

@@ -21,8 +21,8 @@ SOURCES = [p for folder in ("launcher", "settings", "widgets", "console", "seria
 README = os.path.join(ROOT, "docs", "dist", "README.TXT")
 HELP_SOURCE = os.path.join(ROOT, "docs", "help", "vsmodem.txt")
 BOXES = {"error_box", "help_error_box"}
-SESSION = os.path.join(ROOT, "launcher", "session.cpp")
-# The session's table of the modem's answers: {"WORDS", "meaning"} rows.
+MODEM_LINK = os.path.join(ROOT, "launcher", "modem_link.cpp")
+# The modem dialogue's table of the modem's answers: {"WORDS", "meaning"} rows.
 ANSWERS = re.compile(r'\bMODEM_ANSWERS\[\]\s*=\s*\{(.*?)\};', re.S)
 ANSWER_ROW = re.compile(r'\{\s*"([^"]+)",\s*"(?:\\.|[^"\\])*"\s*\}')
 
@@ -177,7 +177,7 @@ def launcher_messages(sources=None):
 
 def modem_answers():
     """The words of the modem's answers the session reads, from its table."""
-    table = ANSWERS.search(Source(SESSION).text)
+    table = ANSWERS.search(Source(MODEM_LINK).text)
     return ANSWER_ROW.findall(table.group(1)) if table else []
 
 
@@ -232,7 +232,7 @@ class MessagesTest(unittest.TestCase):
         # "Modem said %s" stands for each answer of the modem the session reads.
         self.assertIn("Modem said %s", messages)
         for words in modem_answers():
-            messages[f"Modem said {words}"] = "launcher/session.cpp: MODEM_ANSWERS"
+            messages[f"Modem said {words}"] = "launcher/modem_link.cpp: MODEM_ANSWERS"
         with open(README, "rb") as f:
             readme = f.read().decode("cp437").split("\r\n")
         with open(HELP_SOURCE, encoding="latin-1") as f:
