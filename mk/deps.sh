@@ -9,7 +9,8 @@ case "$1" in
   dist) pkgs="python3" ;;
   # DOSBox runs headless in a loopback-only namespace (unshare: util-linux; ip:
   # iproute2); unzip reads the package back; clang and its libFuzzer build the
-  # fuzz targets; python3-unicorn emulates the serial interrupt for make bench;
+  # fuzz targets; python3-unicorn runs the serial interrupt's entry stub in an
+  # emulated 386 (the test dos_irq_stub, and make bench);
   # node and npm (below) bring DOSBox-X.
   test) pkgs="unzip dosbox iproute2 util-linux python3 clang libclang-rt-14-dev python3-unicorn" ;;
   *) echo "usage: $0 host|dos|dist|test" >&2; exit 2 ;;

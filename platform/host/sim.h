@@ -47,7 +47,7 @@ struct MachineConfig {
 void reset(const MachineConfig& config = MachineConfig{});
 
 // DOS alone as reset leaves it: no files open, the arena empty, no disk or
-// error settings, no exec hook; memory, the environment block included,
+// error settings, no exec or DOS call hook; memory, the environment block included,
 // stays as it is. For a caller that knows the program touched
 // nothing else of the machine (the configuration reader's fuzzer, which
 // reads thousands of files a second).
@@ -189,6 +189,11 @@ extern std::function<int(const std::string& path, const std::string& tail)> on_e
 // (on DOS: the child stayed resident right above the program's block, which
 // then cannot grow back): dos_exec ends the program as dos_exec_lost says.
 extern bool exec_image_lost;
+
+// Called after each DOS function (INT 21h) with the registers it was
+// asked with. DOS runs with interrupts enabled, so a test can play here a
+// handler of another program that ran meanwhile.
+extern std::function<void(const Regs&)> on_dos_call;
 
 // The program's environment: "NAME=value" strings (after a reset it has none).
 void set_environment(const std::vector<std::string>& variables);

@@ -30,6 +30,7 @@ std::map<std::string, MemoryFile> memory_files;
 bool critical_errors;
 int critical_error_prompts;
 std::function<int(const std::string&, const std::string&)> on_exec;
+std::function<void(const Regs&)> on_dos_call;
 bool exec_image_lost;
 
 namespace {
@@ -524,6 +525,7 @@ void reset_dos() {
     critical_errors = false;
     critical_error_prompts = 0;
     on_exec = nullptr;
+    on_dos_call = nullptr;
     exec_image_lost = false;
 }
 
@@ -595,7 +597,9 @@ void dos_function(Regs& r) {
 }  // namespace
 
 void dos_service(Regs& r) {
+    Regs asked = r;
     dos_function(r);
+    if (on_dos_call) on_dos_call(asked);
     if (power_off_after_dos_calls > 0 && --power_off_after_dos_calls == 0) throw PowerOff{};
 }
 

@@ -43,6 +43,17 @@ function(add_dos_test name timeout)
   endif()
 endfunction()
 
+# The serial interrupt's entry stub of VSMODEM.COM run instruction by
+# instruction in an emulated 386 against a UART and the 8259s of a real PC
+# (test_irq_stub.py). python3-unicorn is a Debian package: Debian's python3
+# has it, whatever other python3 comes first on PATH.
+find_program(DEBIAN_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_test(NAME dos_irq_stub
+         COMMAND ${DEBIAN_PYTHON3} -m unittest -v test_irq_stub
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/dos)
+set_tests_properties(dos_irq_stub PROPERTIES
+  ENVIRONMENT "DOSRUN_TOOLS=${DOS_BUILD_DIR};PYTHONDONTWRITEBYTECODE=1" TIMEOUT 120 LABELS emulated386)
+
 # Each run has a time limit of its own, from its work (dosrun); a module's
 # TIMEOUT is only the net above all its runs, set for a machine that runs them
 # several times slower when it is busy.

@@ -3,10 +3,12 @@ channel, or after a program that left the UART in a state of its own: the
 next one, on COM1 with a scripted modem at the far end of the null-modem
 wire, sends the modem exactly its commands and runs the game, and the game
 finds the 8259 as DOS had it. And games that leave the machine broken in one
-way each: the launcher still hangs up and leaves DOS as it found it."""
+way each, or that DOS cannot start: the launcher still hangs up and leaves
+DOS as it found it."""
 import json
 import os
 import shutil
+import struct
 import sys
 import tempfile
 import unittest
@@ -154,10 +156,12 @@ class RecoveryTest(unittest.TestCase):
         self.assertEqual(modem["commands"], [INIT, DIAL] * sessions, modem)
 
 
-# What a game leaves behind (the stand-in's plan lines), whether the game
-# runs without XMS (the launcher's whole image stays in memory), and the
-# message of the lost path, when the launcher cannot go on.
+# What a game leaves behind (the stand-in's plan lines; None: a game DOS
+# cannot start), whether the game runs without XMS (the launcher's whole
+# image stays in memory), and the message of the lost path, when the
+# launcher cannot go on.
 LEFTOVERS = [
+    ("a game DOS cannot start", None, False, None),
     ("IRQ 4 hooked in its memory, receive interrupts on", "irq 1", False, None),
     ("IRQ 4 hooked in its memory, receive interrupts on, no XMS", "irq 1", True, None),
     ("IRQ 4 hooked in its memory, IER 0", "irq 0", False, None),
@@ -178,6 +182,15 @@ LEFTOVERS = [
 BATCH = 5  # DOSBox machines at once
 
 
+def unstartable_game():
+    """A program DOS refuses to load: an EXE image (DOS goes by the MZ
+    signature, not by the name's extension) of 32 bytes that asks for 1 MB
+    of memory besides."""
+    fields = (64, 1, 0, 2, 0xFFFF, 0xFFFF, 0, 0x100, 0, 0, 0, 0x1C, 0)  # last page, pages, ..., overlay
+    header = struct.pack("<2s13H", b"MZ", *fields)
+    return header.ljust(32, b"\0") + b"\xcd\x20".ljust(32, b"\x90")  # INT 20h
+
+
 class LeftoversTest(unittest.TestCase):
     """Each game of LEFTOVERS run through the launcher, with a scripted
     modem that keeps talking on the null-modem wire: the far side sees the
@@ -187,16 +200,28 @@ class LeftoversTest(unittest.TestCase):
     where the chain is whole)."""
 
     def machine(self, n, plan, no_xms):
-        folder = calls.session_folder(settings={"phone_number": "5551234"}, plan=calls.plan_text() + plan + "\r\n")
+        folder = calls.session_folder(settings={"phone_number": "5551234"},
+                                      plan=calls.plan_text() + (plan or "") + "\r\n")
         self.addCleanup(shutil.rmtree, folder, True)
+        if plan is None:
+            with open(os.path.join(folder, "VSIEGE.COM"), "wb") as f:
+                f.write(unstartable_game())
         result = os.path.join(folder, "peer.json")
         port = 5100 + n
         return Machine(folder, "VSMODEM.COM", keys=calls.DIAL_PLAY_AND_LEAVE, timeout=90, vectors=True,
                        no_xms=no_xms, serial=f"nullmodem server:127.0.0.1 port:{port}",
                        peer=f"{sys.executable} {PEER} modem {result} --port {port} --chatter"), result
 
-    def check(self, name, run, folder, result, message):
-        self.assertIsNotNone(calls.game_log(folder), run.output)
+    def check(self, name, plan, run, folder, result, message):
+        if plan is None:
+            # The error box, dismissed by the key the game would have had
+            # after it: the keyboard and the timer work.
+            self.assertIsNone(calls.game_log(folder))
+            boxes = [c for c in run.captures if any("Failed spawning Vector Siege" in c.row_text(r)
+                                                    for r in range(c.rows))]
+            self.assertTrue(boxes, run.output)
+        else:
+            self.assertIsNotNone(calls.game_log(folder), run.output)
         self.assertEqual(run.status, 1, run.output)
         if message:
             text = "".join(run.final.row_text(r) for r in range(run.final.rows))
@@ -225,9 +250,9 @@ class LeftoversTest(unittest.TestCase):
             cases = LEFTOVERS[first:first + BATCH]
             made = [self.machine(first + n, plan, no_xms) for n, (_, plan, no_xms, _) in enumerate(cases)]
             runs = dostest.run_machines(*(m for m, _ in made))
-            for (name, _, _, message), (m, result), run in zip(cases, made, runs):
+            for (name, plan, _, message), (m, result), run in zip(cases, made, runs):
                 with self.subTest(name):
-                    self.check(name, run, m.folder, result, message)
+                    self.check(name, plan, run, m.folder, result, message)
 
 
 if __name__ == "__main__":

@@ -39,11 +39,14 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ComSetPort,
 // close leaves the mask as the open found it, whether the IRQ was masked
 // (B8h, FFh) or unmasked by another user sharing it (00h); on IRQ 2, the
 // cascade of an AT, that keeps the second controller's interrupts going.
+// DOS enables interrupts in its vector calls: a bit another program's
+// handler clears meanwhile stays clear, at the open and after the close.
 struct OpenCase {
     int16_t channel;
     int16_t set_base, set_irq;  // com_set_port first (0: not called)
     uint16_t base;
     uint8_t irq;
+    uint8_t unmasked_meanwhile = 0;  // mask bits a handler clears while DOS sets a vector
 };
 
 class ComOpenClose : public SerialTest, public ::testing::WithParamInterface<OpenCase> {};
@@ -57,9 +60,13 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
     }
     uint8_t vector = (uint8_t)(8 + c.irq);
     FarAddr before = vector_of(vector);
-    for (uint8_t initial_mask : {(uint8_t)0xB8, (uint8_t)0x00, (uint8_t)0xFF}) {
-        SCOPED_TRACE(initial_mask);
-        port_out8(PIC1_DATA, initial_mask);
+    sim::on_dos_call = [&](const Regs& r) {
+        if (r.ah == DOS_FN_SET_VECTOR) port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~c.unmasked_meanwhile));
+    };
+    for (uint8_t start_mask : {(uint8_t)0xB8, (uint8_t)0x00, (uint8_t)0xFF}) {
+        SCOPED_TRACE(start_mask);
+        port_out8(PIC1_DATA, start_mask);
+        uint8_t initial_mask = (uint8_t)(start_mask & ~c.unmasked_meanwhile);  // what the open finds after DOS
         uint8_t bit = (uint8_t)(1 << c.irq);
         port_out8((uint16_t)(c.base + UART_LCR), 0x5B);  // a frame, break on: open keeps the frame only
         uart_log[com - 1].clear();
@@ -100,7 +107,8 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
 INSTANTIATE_TEST_SUITE_P(Channels, ComOpenClose,
                          ::testing::Values(OpenCase{1, 0, 0, 0x3F8, 4}, OpenCase{2, 0, 0, 0x2F8, 3},
                                            OpenCase{3, 0, 0, 0x3E8, 5}, OpenCase{4, 0, 0, 0x2E8, 7},
-                                           OpenCase{3, 0x3E8, 4, 0x3E8, 4}, OpenCase{2, 0x2E0, 2, 0x2E0, 2}));
+                                           OpenCase{3, 0x3E8, 4, 0x3E8, 4}, OpenCase{2, 0x2E0, 2, 0x2E0, 2},
+                                           OpenCase{1, 0, 0, 0x3F8, 4, 0x08}));  // IRQ 3 unmasked meanwhile
 
 TEST_F(SerialTest, OpenRefusesChannelsOutsideOneToFourAndTouchesNothing) {
     for (int16_t channel : {0, 5, -1}) {

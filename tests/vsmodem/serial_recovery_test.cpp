@@ -153,6 +153,36 @@ TEST_F(SerialTest, SharedIrqBothDevicesWorkDuringAndAfterTheSession) {
     sim::attach_line_peer(3, nullptr);
 }
 
+// An IRQ masked when the port is opened has no other handler taking its
+// interrupts, whatever its vector holds: a program that hooked it and ended
+// (its memory since given to others), or a driver whose device is off. The
+// session's bytes all come through the driver, and the handler the vector
+// held is never entered, during the session or at its close.
+TEST_F(SerialTest, MaskedIrqWithItsVectorIntoRamIsNotShared) {
+    static int entries;
+    FarAddr left_behind = sim::foreign_handler_entry([](IntFrame&) {
+        ++entries;
+        port_out8(PIC1_COMMAND, PIC_EOI);
+    });
+    for (uint8_t mask : {(uint8_t)0xB8, (uint8_t)0xFF}) {
+        SCOPED_TRACE(mask);
+        entries = 0;
+        set_vector(VECTOR_IRQ4, left_behind);
+        port_out8(PIC1_DATA, mask);
+        open_line(9600);
+        puts_all("ATZ\r");
+        peer.send("ATZ\r\r\nOK\r\n");
+        settle(20000);
+        EXPECT_EQ(std::string(peer.sent.begin(), peer.sent.end()), "ATZ\r");
+        EXPECT_EQ(received_text(), "ATZ\r\r\nOK\r\n");
+        com_close(0);
+        EXPECT_EQ(entries, 0);
+        EXPECT_TRUE(same(vector_of(VECTOR_IRQ4), left_behind));
+        EXPECT_EQ(sim::pic_mask(), mask);
+        peer.sent.clear();
+    }
+}
+
 // One edge that never reaches the 8259, of a received byte or of the
 // transmitter's empty holding register, or a transmit-empty source the UART
 // never raised: the main line's waits find the UART with work due and

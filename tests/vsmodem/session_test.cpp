@@ -225,6 +225,8 @@ TEST_F(SessionTest, FailureRows) {
          {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
         {"only a name and blanks", [](SessionTest&) { set(SETTING_MODEM_DIAL, "at dp "); set(SETTING_PHONE_NUMBER, "  [Office]"); },
          {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
+        {"ATD and no number", [](SessionTest&) { set(SETTING_MODEM_DIAL, "ATD"); set(SETTING_PHONE_NUMBER, ""); },
+         {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
         {"the modem is off", [](SessionTest&) { sim::attach_line_peer(1, nullptr); },
          {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect:  the modem never answered", 0, false},
         {"time-out 0", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "0"); },
@@ -359,7 +361,11 @@ TEST_F(SessionTest, GameResultRuleAndTheHangUpOnEveryPath) {
         game_status = c.status;
         keys(CHOOSE_DIAL);
         keys({KEY_ENTER});
+        uint8_t mask = port_in8(PIC1_DATA);
         EXPECT_EQ(c.message ? 0 : 1, session_start());
+        // The timer and the keyboard unmasked as before, also after a game
+        // DOS could not start.
+        EXPECT_EQ(mask, port_in8(PIC1_DATA));
         if (c.message) {
             EXPECT_EQ(c.message, error_message(wait_screen(-1)));
             EXPECT_EQ(std::string::npos, sim::stdout_text.find("Press a key"));
@@ -588,6 +594,11 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
          }, 0, false},
         {"failed, IRQ 4 hooked", [&] { dos_set_vector(0x0C, stray); }, 1, false},
         {"resident, INT 1Ch hooked", [&] { dos_set_vector(0x1C, FarAddr{0x0010, 0x9000}); }, 0x0300, true},
+        {"resident, INT 21h hooked", [&] { dos_set_vector(0x21, FarAddr{0x0010, 0x9000}); }, 0x0300, true},
+        {"the first and the last vector hooked", [&] {
+             dos_set_vector(0x00, stray);  // divide error
+             dos_set_vector(0xFF, stray);
+         }, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left);
