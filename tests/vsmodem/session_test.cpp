@@ -980,6 +980,31 @@ TEST_F(SessionTest, HostModemTurnsACallAwayWhileTheLauncherWaitsForAKey) {
     sim::attach_line_peer(1, nullptr);
 }
 
+// The terminal run's modem without a port to listen on: both ways of
+// answering are refused at once, in words that tell the player how to
+// start the terminal so that it takes calls.
+TEST_F(SessionTest, HostModemWithoutAListenPortSaysThisTerminalTakesNoCalls) {
+    struct Case {
+        std::initializer_list<int16_t> choice;
+        const char* refused;  // the command the modem refuses
+    };
+    const Case cases[] = {{CHOOSE_AUTO_ANSWER, "ATS0=1"}, {CHOOSE_MANUAL_ANSWER, "ATA"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        restart();
+        sim::TcpExchange tcp;
+        sim::HayesModem line_modem(tcp, 1);
+        sim::attach_line_peer(1, &line_modem);
+        keys(c.choice);
+        keys({KEY_ENTER});
+        EXPECT_EQ(0, session_start());
+        EXPECT_EQ("Modem said ERROR:  this terminal takes no calls: use --listen PORT", error_message(wait_screen(-1)));
+        EXPECT_EQ((std::vector<std::string>{"ATS0=0 Q0 V1", c.refused}), line_modem.commands);
+        EXPECT_FALSE(line_modem.dtr());
+        sim::attach_line_peer(1, nullptr);
+    }
+}
+
 // With auto-answer the modem's lines show on the status row while the wait
 // goes on; the result line takes their place.
 TEST_F(SessionTest, AutoAnswerShowsTheModemsLastLine) {
