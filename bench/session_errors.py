@@ -1,12 +1,16 @@
 """Seconds from choosing the session to the error box in DOSBox 0.74, for
-two failed calls: DOSBox's own modem dialling a loopback port where nobody
+three failed calls: DOSBox's own modem dialling a loopback port where nobody
 listens (NO CARRIER; the 3 s of pauses after the initialisation and the
-dial command are in it), and COM2 with no serial port.
+dial command are in it), COM2 with no serial port, and a UART with nothing
+attached (serial1=dummy: the box comes at the end of the 2 s pause after
+the initialisation). And the seconds from the game's end to DTR down at the
+far side, the scripted modem on the null-modem wire.
 
 A timed ESC is typed n ticks after the Enter that chooses the session; the
 box came first when its capture shows no key of the script typed after
 that Enter. The smallest such n, found over machines run side by side,
 bounds the time: between n - 1 and n ticks. Prints markdown rows."""
+import json
 import os
 import shutil
 import sys
@@ -22,6 +26,8 @@ from dostest import Machine  # noqa: E402
 TICKS_PER_SECOND = 18.2065
 KEYS_BEFORE_ESC = 3  # welcome, F10, the session's Enter
 NOBODY_PORT = 7999   # nobody listens there in the namespace
+PEER = os.path.join(HERE, "..", "tests", "dos", "nullmodem_peer.py")
+HANG_UP_RUNS = 3
 
 
 def box_first(ticks_list, settings, text, serial_of):
@@ -66,6 +72,40 @@ def row(what, n, limit):
             f"| at most {limit} s |")
 
 
+def game_end_to_dtr_down():
+    """Seconds from the stand-in game's last byte to DTR down at the far
+    side, for each of HANG_UP_RUNS machines side by side. The game sends
+    its line at once and 9 ticks later and ends at its limit, 10 ticks in:
+    its last byte comes within a tick of its end."""
+    folders, machines, results = [], [], []
+    for k in range(HANG_UP_RUNS):
+        folder = calls.session_folder(settings={"phone_number": "5551234"},
+                                      plan=calls.plan_text(send="END", expect="NEVER", limit=9))
+        folders.append(folder)
+        results.append(os.path.join(folder, "peer.json"))
+        machines.append(Machine(folder, "VSMODEM.COM", keys=calls.DIAL_PLAY_AND_LEAVE, timeout=60,
+                                serial=f"nullmodem server:127.0.0.1 port:{5200 + k}",
+                                peer=f"{sys.executable} {PEER} modem {results[-1]} --port {5200 + k}"))
+    seconds = []
+    try:
+        dostest.run_machines(*machines)
+        for result in results:
+            with open(result) as f:
+                peer = json.load(f)
+            if peer["last_data"] is None:
+                continue
+            drops = [at for byte, at in peer["status"]
+                     if at is not None and at > peer["last_data"] and not byte & 2]
+            if drops:
+                seconds.append(drops[0] - peer["last_data"])
+    except (OSError, ValueError):
+        pass
+    finally:
+        for f in folders:
+            shutil.rmtree(f, ignore_errors=True)
+    return seconds
+
+
 def main():
     no_carrier = first_box_tick(
         50, 90, 8, {"phone_number": f"127.0.0.1:{NOBODY_PORT}"}, "Modem said NO CARRIER",
@@ -75,6 +115,17 @@ def main():
     no_port = first_box_tick(
         1, 9, 4, {"com_channel": "COM2  port 2F8  IRQ 3", "phone_number": "5551234"}, "no serial port at 2F8h", lambda k: "disabled")
     print(row("Seconds from choosing the session to the box for COM2 with no serial port", no_port, 0.5))
+    silent = first_box_tick(
+        30, 58, 4, {"phone_number": "5551234"}, "The modem did not answer", lambda k: "dummy")
+    print(row("Seconds from choosing the session to the box for a UART with nothing attached "
+              "(serial1=dummy)", silent, 3))
+    seconds = game_end_to_dtr_down()
+    what = "Seconds from the game's end (its last byte) to DTR down at the far side (DOSBox, null-modem wire)"
+    if len(seconds) < HANG_UP_RUNS:
+        print(f"| {what} | not measured: {HANG_UP_RUNS - len(seconds)} of {HANG_UP_RUNS} runs saw no drop | at most 2 s |")
+    else:
+        verdict = "met" if max(seconds) <= 2 else "missed"
+        print(f"| {what} | {min(seconds):.2f} to {max(seconds):.2f} s ({verdict}; {HANG_UP_RUNS} runs) | at most 2 s |")
     return 0
 
 

@@ -1,7 +1,9 @@
 // The modem's way of reaching the other computer: the initialisation
 // command, the dial or answer command, the wait for the connect response
 // with the modem's own answers read as they come, and the pause after the
-// connect in which a call that is dropped at once is noticed.
+// connect in which a call that is dropped at once is noticed and the
+// modem's connect line is shown. ESC ends the session in every pause and in
+// the wait.
 #include <string.h>
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -21,17 +23,18 @@ enum : int16_t {
     STATUS_COLUMN = 2,
 };
 
-enum : uint8_t { CHAR_CR = '\r', CHAR_BLANK = ' ' };
+enum : uint8_t { CHAR_CR = '\r', CHAR_LF = '\n', CHAR_BLANK = ' ', CHAR_COLON = ':' };
 
 const char MSG_INIT[] = "Failed sending initialization command to modem";
 const char MSG_COMMAND[] = "Failed sending command to modem";
+const char MSG_SILENT[] = "The modem did not answer";
 const char MSG_TIMEOUT[] = "Timed out waiting for modem to connect";
 const char MSG_LOST[] = "The connection was lost before the game started";
 const char MSG_NO_NUMBER[] = "No number to dial";
 
 const char DETAIL_NO_NUMBER[] = "Enter on Telephone Number opens the directory";
 const char DETAIL_SILENT[] = "the modem never answered";
-const char DETAIL_NO_CALL[] = "no call to answer, or the caller hung up";
+const char DETAIL_SILENT_FORMAT[] = "nothing came back on COM%d (port %03Xh IRQ %d)";
 
 // What each kind of session sends after the initialisation (a dial: the
 // prefix, the number follows), and the status line that shows it.
@@ -44,31 +47,43 @@ const ModeCommand MODE_COMMANDS[] = {
     {SETTING_MODEM_AUTOANSWER, "Sending modem auto-answer command \"%s\""},  // MODE_AUTO_ANSWER
     {SETTING_MODEM_ANSWER, "Sending modem manual answer command \"%s\""},    // MODE_MANUAL_ANSWER
 };
-static_assert(sizeof MODE_COMMANDS / sizeof MODE_COMMANDS[0] == MODE_MANUAL_ANSWER + 1, "a command for each kind of modem session");
+enum : uint8_t { MODEM_MODES = MODE_MANUAL_ANSWER + 1 };
+static_assert(sizeof MODE_COMMANDS / sizeof MODE_COMMANDS[0] == MODEM_MODES, "a command for each kind of modem session");
 
 // The modem's final result codes, in their verbal form, that end a call
-// attempt, each with what it means to the player. Numeric codes are not
-// read: a connect response may itself be a number.
+// attempt, each with what it means after each kind of session (null: the
+// wait goes on). The meanings hold on a telephone line and for an emulated
+// modem that places calls over the internet alike: there a dial to a
+// machine that is already in a call gives NO CARRIER, not BUSY, and a
+// manual answer with nothing ringing gives ERROR. With auto-answer only
+// ERROR ends the wait, for the modem stays ready after a call that failed.
+// Numeric codes are not read: a connect response may itself be a number.
 struct ModemAnswer {
     const char* words;
-    const char* meaning;
+    const char* meaning[MODEM_MODES];  // by SessionMode
 };
-enum : uint8_t { ANSWER_NO_CARRIER, ANSWER_ERROR = 5, MODEM_ANSWER_COUNT };
+enum : uint8_t { ANSWER_NO_CARRIER, MODEM_ANSWER_COUNT = 6 };
+const char NOT_TAKEN[] = "the other line is in use; try again later";
+const char NO_LINE[] = "no phone line on the modem; check the cable";
 const ModemAnswer MODEM_ANSWERS[] = {
-    {"NO CARRIER", "nobody answered; in DOSBox nobody listens there"},  // ANSWER_NO_CARRIER
-    {"BUSY", "the other line is in use; try again later"},
-    {"NO DIALTONE", "no phone line on the modem; check the cable"},
-    {"NO DIAL TONE", "no phone line on the modem; check the cable"},
-    {"NO ANSWER", "the other side did not answer; try again later"},
-    {"ERROR", "the command was refused; check the command and number"},  // ANSWER_ERROR
+    {"NO CARRIER", {"the line is busy, or nobody answered the call", nullptr,
+                    "no call to answer, or the caller hung up"}},  // ANSWER_NO_CARRIER
+    {"BUSY", {NOT_TAKEN, nullptr, NOT_TAKEN}},
+    {"NO DIALTONE", {NO_LINE, nullptr, NO_LINE}},
+    {"NO DIAL TONE", {NO_LINE, nullptr, NO_LINE}},
+    {"NO ANSWER", {"the other side did not answer; try again later", nullptr,
+                   "the other side did not answer; try again later"}},
+    {"ERROR", {"the command was refused; check the command and number", "the command was refused; check the command",
+               "nothing rang, or the command was refused"}},
 };
 static_assert(sizeof MODEM_ANSWERS / sizeof MODEM_ANSWERS[0] == MODEM_ANSWER_COUNT, "the answers as counted");
 
-// The modem's lines as the wait gathers them: a line longer than the
-// longest answer is none of them.
-enum : uint16_t { ANSWER_LONGEST = 12, LINE_UNUSABLE = ANSWER_LONGEST + 1 };
+// The modem's lines as the wait gathers them. A line longer than the
+// longest answer is only shown as the modem's line while the wait goes on
+// when it fits; the connect line and an answer with the modem's own words
+// after it ("ERROR: why") are kept up to MODEM_LINE_LONGEST characters.
+enum : uint16_t { ANSWER_LONGEST = 12, MODEM_LINE_LONGEST = 64 };
 static_assert(sizeof "NO DIAL TONE" - 1 == ANSWER_LONGEST, "the longest answer");
-enum : uint8_t { CHAR_LF = '\n' };
 
 // What the modem says when the call has ended.
 const char* const NO_CARRIER_TEXT = MODEM_ANSWERS[ANSWER_NO_CARRIER].words;
@@ -83,6 +98,31 @@ void modem_line_row(const char* text) {
     scr_clear_eol(STATUS_COLUMN, session_status_row());
     if (text) scr_puts(STATUS_COLUMN, session_status_row(), text);
     scr_gotoxy(STATUS_COLUMN, session_status_row());
+}
+
+// ESC: the session ends at once, with a status line and the line let go;
+// no further command goes out. Always 0.
+int16_t aborted_by_user() {
+    modem_line_row(nullptr);
+    session_status("Connection aborted by user");
+    session_park_cursor();
+    session_hang_up();
+    wait_seconds(SESSION_PAUSE_SECONDS);
+    return 0;
+}
+
+// Whether ESC is waiting; any other key is taken and ignored.
+bool escape_pressed() { return kbd_hit() && kbd_getkey() == KEY_ESC; }
+
+// A pause of `seconds`, tick for tick as wait_seconds, in which ESC ends
+// the session: 1 when it ran out, 0 after the abort. What the modem sends
+// meanwhile stays in the ring.
+int16_t pause_or_abort(int16_t seconds) {
+    uint32_t start = ticks_now();
+    uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
+    while (ticks_since(start) < limit)
+        if (escape_pressed()) return aborted_by_user();
+    return 1;
 }
 
 // Whether a dial command (the number joined to it, its bracketed name cut
@@ -102,39 +142,71 @@ bool nothing_to_dial(const char* dial) {
     return length >= 3;
 }
 
-// The pause of `seconds` after the connect, tick for tick as wait_seconds,
-// with the driver still hooked: 0 as soon as the modem reports NO CARRIER
-// (a call refused at once: CONNECT, then NO CARRIER) or the carrier drops
-// after having been up, else 1. A carrier that never comes up is no
-// failure: some modems and cables never raise it.
-int16_t connection_holds(int16_t seconds) {
-    bool carrier_seen = com_carrier() != 0;  // as the connect response came
-    uint32_t start = ticks_now();
-    uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
-    uint16_t matched = 0;
-    while (ticks_since(start) < limit) {
-        if (com_carrier()) carrier_seen = true;
-        else if (carrier_seen) return 0;
-        int16_t c = com_getc();
-        if (c < 0) continue;
-        matched = connect_match_step(NO_CARRIER_TEXT, matched, (uint8_t)c);
-        if (!NO_CARRIER_TEXT[matched]) return 0;
+// Whether the initialisation command may leave a working modem silent: a
+// line that is not an AT command (a modem answers none), or one whose last
+// Q command has a value other than 0 (Q1: no result codes; on some modems
+// Q2: none when answering). Q alone is Q0; a Q after &, \ or % is another
+// command (&Q5: an error-correction mode). Echo off (E0) still leaves the
+// result codes, and ATZ or AT&F are not followed into the stored profile.
+bool results_silenced(const char* init) {
+    while (*init == CHAR_BLANK) ++init;
+    if ((init[0] | 0x20) != 'a' || (init[1] | 0x20) != 't') return true;
+    bool quiet = false;
+    for (const char* p = init + 2; *p; ++p) {
+        if ((*p | 0x20) != 'q' || strchr("&\\%", p[-1])) continue;
+        quiet = p[1] >= '1' && p[1] <= '9';
     }
-    return 1;
+    return quiet;
 }
 
-// The modem's lines, gathered while the wait looks for the connect
-// response: CR or LF ends a line, blanks around it are left out. The line
-// the wait begins in is unusable: its start may have gone with the bytes
-// com_puts threw away.
-char modem_line[ANSWER_LONGEST + 1];
-uint16_t line_length;
-uint16_t line_blanks;  // blanks after the last byte kept, kept only if more follows
+// The modem's current line: CR or LF ends it, blanks around it are left
+// out. `cut`: its start was lost (the line the wait begins in may have
+// lost it with the bytes com_puts threw away) or it was longer than the
+// buffer; such a line is no answer.
+struct ModemLine {
+    char text[MODEM_LINE_LONGEST + 1];
+    uint16_t length;
+    uint16_t blanks;  // blanks after the last byte kept, kept only if more follows
+    bool cut;
+};
+ModemLine line;
+bool connect_line_open;  // the connect response came and its line has not ended yet
 
-// The answer a line is, or -1.
-int16_t modem_answer(const char* line) {
-    for (int16_t i = 0; i < MODEM_ANSWER_COUNT; ++i)
-        if (strcmp(line, MODEM_ANSWERS[i].words) == 0) return i;
+void line_start(bool cut) {
+    line.length = line.blanks = 0;
+    line.cut = cut;
+    line.text[0] = '\0';
+}
+
+// Take one received byte into the line: true when it ended the line.
+bool line_take(uint8_t c) {
+    if (c == CHAR_CR || c == CHAR_LF) return true;
+    if (c == CHAR_BLANK) {
+        if (line.length > 0) ++line.blanks;
+        return false;
+    }
+    if (line.length + line.blanks >= MODEM_LINE_LONGEST) {
+        line.cut = true;
+        return false;
+    }
+    for (; line.blanks > 0; --line.blanks) line.text[line.length++] = CHAR_BLANK;
+    line.text[line.length++] = (char)c;
+    line.text[line.length] = '\0';
+    return false;
+}
+
+// The answer a line is, or -1: its words alone, or followed by a colon and
+// the modem's own words on why, which `why` then points to (else null).
+int16_t modem_answer(const char* text, const char** why) {
+    for (int16_t i = 0; i < MODEM_ANSWER_COUNT; ++i) {
+        uint16_t n = (uint16_t)strlen(MODEM_ANSWERS[i].words);
+        if (strncmp(text, MODEM_ANSWERS[i].words, n) != 0) continue;
+        if (text[n] != '\0' && text[n] != CHAR_COLON) continue;
+        const char* rest = text + n + (text[n] ? 1 : 0);
+        while (*rest == CHAR_BLANK) ++rest;
+        *why = *rest ? rest : nullptr;
+        return i;
+    }
     return -1;
 }
 
@@ -143,35 +215,57 @@ const char* modem_said(const char* words) {
     return session_text;
 }
 
-// Take one received byte into the line. At the end of a line that fits:
-// the answer it is when that ends the wait, else the line shows on the
-// status row. Every answer ends it after a dial or a manual answer; with
-// auto-answer only ERROR (the command was refused), for the modem stays
-// ready after a call that failed. -1 when the wait goes on.
-int16_t gather_line(uint8_t c, SessionMode mode) {
-    if (c == CHAR_CR || c == CHAR_LF) {
-        int16_t answer = -1;
-        if (line_length > 0 && line_length <= ANSWER_LONGEST) {
-            modem_line[line_length] = '\0';
-            answer = modem_answer(modem_line);
-            if (mode == MODE_AUTO_ANSWER && answer != ANSWER_ERROR) answer = -1;
-            if (answer < 0) modem_line_row(modem_said(modem_line));
-        }
-        line_length = line_blanks = 0;
-        return answer;
+// Take one received byte into the line. At the end of a whole line: the
+// answer it is when that ends the wait in this kind of session (the line
+// then stays as it is, for the box), else a line that fits shows on the
+// modem's row and the next line begins. -1 when the wait goes on.
+int16_t gather_line(uint8_t c, SessionMode mode, const char** why) {
+    if (!line_take(c)) return -1;
+    int16_t answer = -1;
+    if (!line.cut && line.length > 0) {
+        answer = modem_answer(line.text, why);
+        if (answer >= 0 && !MODEM_ANSWERS[answer].meaning[mode]) answer = -1;
+        if (answer < 0 && line.length <= ANSWER_LONGEST) modem_line_row(modem_said(line.text));
     }
-    if (line_length > ANSWER_LONGEST) return -1;
-    if (c == CHAR_BLANK) {
-        if (line_length > 0) ++line_blanks;
-        return -1;
+    if (answer < 0) line_start(false);
+    return answer;
+}
+
+// The connect line, as far as it came, as a status line.
+void show_connect_line() {
+    connect_line_open = false;
+    if (line.length == 0) return;
+    session_status(modem_said(line.text));
+    session_park_cursor();
+}
+
+// How the pause after the connect ended.
+enum PauseEnd : int16_t { CALL_HOLDS, CALL_LOST, CALL_ABORTED };
+
+// The pause of `seconds` after the connect, tick for tick as wait_seconds,
+// with the driver still hooked: CALL_LOST as soon as the modem reports NO
+// CARRIER (a call refused at once: CONNECT, then NO CARRIER) or the carrier
+// drops after having been up, CALL_ABORTED on ESC, else CALL_HOLDS. A
+// carrier that never comes up is no failure: some modems and cables never
+// raise it. The rest of the connect line shows as a status line once it
+// has ended, or as far as it came when the pause is over.
+PauseEnd connection_holds(int16_t seconds) {
+    bool carrier_seen = com_carrier() != 0;  // as the connect response came
+    uint32_t start = ticks_now();
+    uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
+    uint16_t matched = 0;
+    while (ticks_since(start) < limit) {
+        if (escape_pressed()) return CALL_ABORTED;
+        if (com_carrier()) carrier_seen = true;
+        else if (carrier_seen) return CALL_LOST;
+        int16_t c = com_getc();
+        if (c < 0) continue;
+        if (connect_line_open && line_take((uint8_t)c)) show_connect_line();
+        matched = connect_match_step(NO_CARRIER_TEXT, matched, (uint8_t)c);
+        if (!NO_CARRIER_TEXT[matched]) return CALL_LOST;
     }
-    if (line_length + line_blanks >= ANSWER_LONGEST) {
-        line_length = LINE_UNUSABLE;
-        return -1;
-    }
-    for (; line_blanks > 0; --line_blanks) modem_line[line_length++] = CHAR_BLANK;
-    modem_line[line_length++] = (char)c;
-    return -1;
+    if (connect_line_open) show_connect_line();
+    return CALL_HOLDS;
 }
 
 // The wait for the modem's connect response, for as long as the time-out
@@ -189,34 +283,26 @@ int16_t await_connect(SessionMode mode) {
     uint16_t response_length = (uint16_t)strlen(response);
     uint16_t matched = 0;
     int16_t answer = -1;
-    line_length = LINE_UNUSABLE;
-    line_blanks = 0;
+    const char* why = nullptr;
+    line_start(true);
+    connect_line_open = false;
     for (;;) {
         if (ticks_since(start) >= (uint32_t)limit) break;
-        if (kbd_hit() && kbd_getkey() == KEY_ESC) {
-            modem_line_row(nullptr);
-            session_status("Connection aborted by user");
-            session_park_cursor();
-            session_hang_up();
-            wait_seconds(SESSION_PAUSE_SECONDS);
-            return 0;
-        }
+        if (escape_pressed()) return aborted_by_user();
         if (com_rx_empty()) continue;
         int16_t c = com_getc();
         if (c < 0) continue;
         modem_heard = true;
+        answer = gather_line((uint8_t)c, mode, &why);
+        if (answer >= 0) break;
         if (response_length != 0) {  // an empty response never matches
             matched = connect_match_step(response, matched, (uint8_t)c);
             if (matched == response_length) break;
         }
-        answer = gather_line((uint8_t)c, mode);
-        if (answer >= 0) break;
     }
     if (answer >= 0) {
-        const char* meaning = MODEM_ANSWERS[answer].meaning;
-        if (answer == ANSWER_NO_CARRIER && mode == MODE_MANUAL_ANSWER) meaning = DETAIL_NO_CALL;
         session_park_cursor();
-        session_fail(modem_said(MODEM_ANSWERS[answer].words), meaning);
+        session_fail(modem_said(MODEM_ANSWERS[answer].words), why ? why : MODEM_ANSWERS[answer].meaning[mode]);
         return 0;
     }
     // The clock decides, not the way out of the loop.
@@ -225,6 +311,7 @@ int16_t await_connect(SessionMode mode) {
         return 0;
     }
     modem_line_row(nullptr);  // the modem's last line gives way to the result
+    connect_line_open = true;
     return 1;
 }
 
@@ -232,8 +319,23 @@ void discard_received() {
     for (; !com_rx_empty(); com_getc()) modem_heard = true;
 }
 
+// After the pause that follows the initialisation command: 1 when the
+// modem has answered it with a byte at least, or the command may have
+// silenced it; else 0 after an error box that names the channel, before
+// any other command goes out.
+int16_t modem_answered(const char* init) {
+    if (modem_heard || !com_rx_empty() || results_silenced(init)) return 1;
+    int16_t index = (int16_t)(active_channel - 1);
+    str_format(session_text, sizeof session_text, DETAIL_SILENT_FORMAT, (int)active_channel,
+               (unsigned)(uint16_t)com_base[index], (int)com_irq[index]);
+    session_park_cursor();
+    session_fail(MSG_SILENT, session_text);
+    return 0;
+}
+
 // The initialisation command and its pause, then the command of the
-// session's kind and its pause: 1 when both went out.
+// session's kind and its pause: 1 when both went out and the pauses ran
+// out, else 0 after a box or the abort.
 int16_t send_commands(SessionMode mode) {
     const char* init = setting_value(SETTING_MODEM_INIT);
     str_format(session_text, sizeof session_text, "Sending modem initialization command \"%s\"", init);
@@ -244,7 +346,7 @@ int16_t send_commands(SessionMode mode) {
         session_fail(MSG_INIT);
         return 0;
     }
-    wait_seconds(AFTER_INIT_SECONDS);
+    if (!pause_or_abort(AFTER_INIT_SECONDS) || !modem_answered(init)) return 0;
 
     const ModeCommand& sent = MODE_COMMANDS[mode];
     if (mode != MODE_DIAL) copy_text(session_command, setting_value(sent.setting), SESSION_TEXT - 2);
@@ -258,8 +360,7 @@ int16_t send_commands(SessionMode mode) {
         session_fail(MSG_COMMAND);
         return 0;
     }
-    wait_seconds(AFTER_COMMAND_SECONDS);
-    return 1;
+    return pause_or_abort(AFTER_COMMAND_SECONDS);
 }
 
 }  // namespace
@@ -281,11 +382,13 @@ int16_t modem_connect(SessionMode mode) {
     if (!send_commands(mode) || !await_connect(mode)) return 0;
     session_status("Connection successful");
     session_park_cursor();
-    if (!connection_holds(SESSION_PAUSE_SECONDS)) {
-        session_fail(MSG_LOST);
-        return 0;
+    switch (connection_holds(SESSION_PAUSE_SECONDS)) {
+    case CALL_HOLDS: return 1;
+    case CALL_ABORTED: return aborted_by_user();
+    case CALL_LOST: break;
     }
-    return 1;
+    session_fail(MSG_LOST);
+    return 0;
 }
 
 void build_dial_command(char* out, uint16_t size, const char* dial, const char* number) {

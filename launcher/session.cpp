@@ -66,36 +66,47 @@ const char* skip_word(const char* p) {
     return p;
 }
 
-// Open and program the channel, 8 data bits, 1 stop bit, no parity: 1 when
-// it is open, else 0 after an error box, with the channel closed again when
-// only the line settings were refused.
-int16_t open_channel(const ChannelText& ch, int32_t speed) {
+// How the channel's opening went.
+enum ChannelOpening : int16_t { CHANNEL_OPEN, CHANNEL_REFUSED, LINE_REFUSED };
+
+char channel_detail[32];  // the refusal's detail ("no serial port at 2F8h"), or an empty text
+
+// Open and program the channel, 8 data bits, 1 stop bit, no parity, with
+// no box: the channel is closed again when only the line settings were
+// refused.
+ChannelOpening open_line(const ChannelText& ch, int32_t speed) {
+    channel_detail[0] = '\0';
     com_set_port(ch.channel, ch.base, ch.irq);
     if (!com_open(ch.channel)) {
         // A channel 1..4 that does not open has no UART at its base.
-        const char* detail = nullptr;
-        if (ch.channel >= 1 && ch.channel <= COM_CHANNELS) {
-            str_format(session_text, sizeof session_text, DETAIL_NO_PORT_FORMAT,
+        if (ch.channel >= 1 && ch.channel <= COM_CHANNELS)
+            str_format(channel_detail, sizeof channel_detail, DETAIL_NO_PORT_FORMAT,
                        (unsigned)(uint16_t)com_base[ch.channel - 1]);
-            detail = session_text;
-        }
-        error_box(MSG_CHANNEL, detail);
-        return 0;
+        return CHANNEL_REFUSED;
     }
     if (!com_set_line(speed, DATA_BITS, STOP_BITS, PARITY_NONE)) {
-        error_box(MSG_PARAMETERS, nullptr);
         com_close(0);
-        return 0;
+        return LINE_REFUSED;
     }
-    return 1;
+    return CHANNEL_OPEN;
 }
 
-// Take the port once more only to hang up: 1 when the break and the DTR drop
-// went out, else 0 after an error box.
-int16_t hang_up_line(const ChannelText& ch, int32_t speed) {
-    if (!open_channel(ch, speed)) return 0;
-    session_hang_up();
-    return 1;
+// The error box for a channel that did not open: 1 when it did, else 0.
+int16_t report_opening(ChannelOpening opening) {
+    if (opening == CHANNEL_OPEN) return 1;
+    error_box(opening == CHANNEL_REFUSED ? MSG_CHANNEL : MSG_PARAMETERS, channel_detail);
+    return 0;
+}
+
+// Open and program the channel: 1 when it is open, else 0 after an error box.
+int16_t open_channel(const ChannelText& ch, int32_t speed) { return report_opening(open_line(ch, speed)); }
+
+// Take the port once more only to hang up, with no box: the break and the
+// DTR drop went out when the channel opened.
+ChannelOpening hang_up_line(const ChannelText& ch, int32_t speed) {
+    ChannelOpening opening = open_line(ch, speed);
+    if (opening == CHANNEL_OPEN) session_hang_up();
+    return opening;
 }
 
 // The error box text for a game that did not end normally with exit code 0.
@@ -144,11 +155,15 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
                     setting_value(SETTING_MISSION));
     heap_far_minimise();
     int32_t result = run_game(session_command);
+    // The line is let go as soon as the game is back, before anything waits
+    // for the player, so that the far side learns at once that the game is
+    // over; a channel that will not open again is reported after the key.
+    ChannelOpening hang_up = hang_up_line(ch, speed);
     if (result != 0) {
         app_take_screen();
         scr_beep();
         error_box(result == GAME_NOT_STARTED ? MSG_SPAWN : game_failure(result), nullptr);
-        hang_up_line(ch, speed);  // a call left up with no program on it
+        report_opening(hang_up);
         return 0;
     }
     keys_drain();  // keys typed during the game
@@ -159,7 +174,7 @@ int16_t hand_off(const ChannelText& ch, int32_t speed) {
     scr_clear();
     scr_center(0, "Returning from Vector Siege...");
     wait_seconds(SESSION_PAUSE_SECONDS);
-    return hang_up_line(ch, speed);
+    return report_opening(hang_up);
 }
 
 }  // namespace

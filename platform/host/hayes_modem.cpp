@@ -48,6 +48,14 @@ void HayesModem::result(Result code, const std::string& detail) {
     else to_uart(std::to_string((int)code) + "\r");
 }
 
+void HayesModem::refusal(const char* reason) {
+    std::string text = std::string(result_text(ERROR)) + ": " + reason;
+    results.push_back(text);
+    if (quiet_) return;
+    if (verbose_) to_uart("\r\n" + text + "\r\n");
+    else to_uart(std::to_string((int)ERROR) + "\r");
+}
+
 void HayesModem::from_uart(uint8_t byte) {
     if (state_ == State::ONLINE) {
         exchange_.send(byte);
@@ -95,6 +103,7 @@ void HayesModem::run_line(const std::string& line, uint64_t now_us) {
             return;
         }
         case 'A':
+            if (exchange_.no_calls()) return refusal(exchange_.no_calls());
             if (!ringing_) return result(NO_CARRIER);
             ringing_ = false;
             exchange_.answer(now_us);
@@ -116,7 +125,10 @@ void HayesModem::run_line(const std::string& line, uint64_t now_us) {
             if (reg < 0 || reg >= S_REGISTERS || i >= line.size()) return result(ERROR);
             if (line[i] == '=') {
                 ++i;
-                s_[reg] = number_at(line, i, 0);
+                int value = number_at(line, i, 0);
+                if (reg == S_AUTO_ANSWER_RINGS && value > 0 && exchange_.no_calls())
+                    return refusal(exchange_.no_calls());
+                s_[reg] = value;
             } else if (line[i] == '?') {
                 ++i;
                 char value[8];

@@ -4,7 +4,9 @@
 // echoes what it receives, runs each line that begins with AT when the
 // carriage return arrives, and answers with verbose (\r\nOK\r\n) or numeric
 // results. ATD dials, ATA answers a ringing line, S0 = n answers by itself on
-// the n-th ring, ATH or a drop of DTR hangs up (NO CARRIER). Once connected
+// the n-th ring, ATH or a drop of DTR hangs up (NO CARRIER). On a line that
+// no call can reach (ModemExchange::no_calls) ATA and S0 = n with n > 0 are
+// refused with "ERROR: " and the exchange's reason. Once connected
 // (CONNECT <speed>, carrier detect raised) every byte goes to the far side
 // and back. What lies beyond the telephone line is a ModemExchange: a
 // scripted one for the tests, or TCP connections on the loopback address
@@ -37,6 +39,10 @@ struct ModemExchange {
     virtual void refuse() = 0;                 // turn the incoming call away
     virtual void hang_up() = 0;                // end the call or the dial
     virtual void send(uint8_t byte) = 0;       // to the far side, while connected
+    // Null when calls can reach this line; else why none can, and how to
+    // make them, which the modem gives with the ERROR that refuses an
+    // auto-answer or answer command.
+    virtual const char* no_calls() const { return nullptr; }
     // The next event due by now_us; DATA appends its bytes to `data`.
     virtual Event poll(uint64_t now_us, std::string& data) = 0;
 };
@@ -76,6 +82,8 @@ private:
 
     void run_line(const std::string& line, uint64_t now_us);
     void result(Result code, const std::string& detail = "");
+    // ERROR with the reason behind a colon in the verbal form.
+    void refusal(const char* reason);
     void go_online();
     void hang_up(bool report);
     void ring(uint64_t now_us);

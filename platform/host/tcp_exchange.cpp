@@ -117,6 +117,10 @@ void TcpExchange::hang_up() {
 
 void TcpExchange::send(uint8_t byte) { out_ += (char)byte; }
 
+const char* TcpExchange::no_calls() const {
+    return listener_ >= 0 ? nullptr : "this terminal takes no calls: use --listen PORT";
+}
+
 ModemExchange::Event TcpExchange::poll(uint64_t, std::string& data) {
     if (dialling_) {
         if (dial_failed_) {

@@ -3,7 +3,8 @@
 //
 // Dialling "127.0.0.1:PORT" (or "localhost:PORT") connects to that port; any
 // other number fails with NO CARRIER, so a call never leaves this machine.
-// With a listening port, a connection to 127.0.0.1:PORT rings the line. The
+// With a listening port, a connection to 127.0.0.1:PORT rings the line;
+// without one no call can reach it, and the modem refuses to answer. The
 // bytes of a call go through unchanged.
 #pragma once
 #include <string>
@@ -28,6 +29,7 @@ public:
     void refuse() override;
     void hang_up() override;
     void send(uint8_t byte) override;
+    const char* no_calls() const override;
     Event poll(uint64_t now_us, std::string& data) override;
 
     // The port of a dial string: "127.0.0.1:PORT" or "localhost:PORT"

@@ -22,9 +22,9 @@ README = os.path.join(ROOT, "docs", "dist", "README.TXT")
 HELP_SOURCE = os.path.join(ROOT, "docs", "help", "vsmodem.txt")
 BOXES = {"error_box", "help_error_box"}
 MODEM_LINK = os.path.join(ROOT, "launcher", "modem_link.cpp")
-# The modem dialogue's table of the modem's answers: {"WORDS", "meaning"} rows.
+# The modem dialogue's table of the modem's answers: {"WORDS", {meanings}} rows.
 ANSWERS = re.compile(r'\bMODEM_ANSWERS\[\]\s*=\s*\{(.*?)\};', re.S)
-ANSWER_ROW = re.compile(r'\{\s*"([^"]+)",\s*"(?:\\.|[^"\\])*"\s*\}')
+ANSWER_ROW = re.compile(r'\{\s*"([^"]+)",\s*\{')
 
 TOKEN = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|.', re.S)
 LITERAL = re.compile(r'"((?:\\.|[^"\\])*)"')

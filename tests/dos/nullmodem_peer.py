@@ -21,7 +21,8 @@ opens its port. When the connection ends (DOSBox exits) or MODEM_SECONDS have
 passed, it writes a JSON result to RESULT: every data byte the program sent,
 the commands, each status byte with the seconds from the first dial answer to
 it (null before), and the seconds from that answer to the end of the
-connection (null without a dial).
+connection (null without a dial), and from that answer to the last data
+byte received while on line (null when none came).
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -174,6 +175,7 @@ def modem(opts):
     decoder = Decoder()
     commands, line, status = [], bytearray(), []
     answered_at = None  # the first dial answer
+    last_data = None    # the last data byte on line, from the first dial answer
     online = False
     conn.settimeout(RING_SECONDS if opts.ring else CHATTER_SECONDS if opts.chatter else 1)
     deadline = time.monotonic() + MODEM_SECONDS
@@ -201,6 +203,8 @@ def modem(opts):
         status += [(b, None if answered_at is None else now - answered_at) for b in decoder.status[seen:]]
         if any(not b & STATUS_DTR for b in decoder.status[seen:]):
             online = False
+        if online and len(decoder.data) > taken:
+            last_data = now - answered_at
         for b in decoder.data[taken:]:
             if b != 0x0D:
                 line.append(b)
@@ -222,7 +226,7 @@ def modem(opts):
         taken = len(decoder.data)
     ended = None if answered_at is None else time.monotonic() - answered_at
     result = {"data": bytes(decoder.data).decode("latin-1"), "commands": commands, "status": status,
-              "ended": ended}
+              "ended": ended, "last_data": last_data}
     with open(opts.result, "w") as f:
         json.dump(result, f)
     return 0

@@ -77,8 +77,9 @@ class RecoveryTest(unittest.TestCase):
 
     def test_a_session_after_one_on_irq_2_reaches_the_game_with_the_mask_dos_gives(self):
         # A hand-edited IRQ 2, the AT's cascade: the session hooks vector 0Ah
-        # while the UART interrupts on IRQ 4, and times out, the connect
-        # response lost. The stand-in
+        # while the UART interrupts on IRQ 4, and the modem's answers are
+        # lost: nothing comes back by the end of the pause after the
+        # initialisation, and the session ends there. The stand-in
         # game, run on its own from the prompt of an identical machine, shows
         # the mask DOS gives a program. (DOSBox 0.74 clears bit 2 of the mask
         # whenever a program is started, so here the game would find it clear
@@ -91,18 +92,20 @@ class RecoveryTest(unittest.TestCase):
             f.write(calls.plan_text())
         run, alone_run = dostest.run_machines(
             machine, Machine(alone, "VSIEGE.COM", args=("PORTX", "3F8,4", "NOCTS", "DUEL"), timeout=30))
-        log = self.assert_reached_the_game(run, folder)
+        log = self.assert_reached_the_game(
+            run, folder, "The modem did not answer:  nothing came back on COM1 (port 3F8h IRQ 2)")
         dos_log = calls.game_log(alone)
         self.assertIsNotNone(dos_log, alone_run.output)
         self.assertEqual(log["pic"], dos_log["pic"], "the 8259 mask the game found")
         # The first session's first byte went out at once, the others with
         # no interrupt to carry them, each when the driver's watchdog found
-        # the transmitter empty: the modem took the dial, and its answer was
-        # lost (the receiver, served as seldom, overran). The failed session's
+        # the transmitter empty (the last ones as the hang-up's close drained
+        # the ring); the modem's answer was lost (the receiver, served as
+        # seldom, overran), and no dial followed. The failed session's
         # hang-up hung the modem up for the second one.
         with open(result) as f:
             modem = json.load(f)
-        self.assertEqual(modem["data"], f"{INIT}\r{DIAL}\r" * 2, modem)
+        self.assertEqual(modem["data"], f"{INIT}\r" + f"{INIT}\r{DIAL}\r", modem)
 
 
     def test_after_a_program_that_left_the_fifo_on_or_the_divisor_latch_selected(self):

@@ -123,7 +123,7 @@ class SessionTest(unittest.TestCase):
         for n, (d, h) in enumerate(zip(dos.captures, host.captures)):
             self.assertEqual(d.cells, h.cells, f"capture {n}")
         box = dos.captures[3]
-        self.assertIn("Modem said NO CARRIER:  nobody answered; in DOSBox nobody listens there", box.row_text(12))
+        self.assertIn("Modem said NO CARRIER:  the line is busy, or nobody answered the call", box.row_text(12))
         self.assertEqual(box.keys_typed, 3, "the box came before the ESC")
         self.assertIn(f'Sending modem dial command "ATDT127.0.0.1:{port}"', box.row_text(7))
         self.assertIn("Session Options", dos.captures[2].row_text(9))
@@ -166,6 +166,112 @@ class SessionTest(unittest.TestCase):
         breaks = [n for n, byte in enumerate(after) if byte & 4]
         self.assertTrue(breaks, peer)
         self.assertTrue([byte for byte in after[breaks[0]:] if not byte & 3], peer)
+
+
+class PausesAndEndsTest(unittest.TestCase):
+    """The scripted modem on the null-modem wire sees what the launcher does
+    in the pauses of a session and after the game."""
+
+    def folder(self, **kwargs):
+        f = calls.session_folder(**kwargs)
+        self.addCleanup(shutil.rmtree, f, True)
+        return f
+
+    def test_esc_in_each_pause_ends_the_session_with_no_later_command(self):
+        # From the choice: the pause after the initialisation to tick 38,
+        # the one after the dial to 57, then the wait; the modem answers
+        # the dial at once, and the pause after the connect runs to 95.
+        # The ESC comes in the middle of each.
+        cases = (  # ticks after the choice, the dial answer, the commands the modem gets
+            (19, "CONNECT 9600", ["ATS0=0 Q0 V1"]),
+            (48, "CONNECT 9600", ["ATS0=0 Q0 V1", "ATDT5551234"]),
+            (80, "RINGING", ["ATS0=0 Q0 V1", "ATDT5551234"]),
+            (80, "CONNECT 9600", ["ATS0=0 Q0 V1", "ATDT5551234"]),
+        )
+        machines, results = [], []
+        for n, (ticks, answer, _) in enumerate(cases):
+            folder = self.folder(settings={"phone_number": "5551234"}, plan=calls.plan_text())
+            results.append((folder, os.path.join(folder, "peer.json")))
+            keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + f"WAIT {ticks} ESC\n" + calls.LEAVE
+            machines.append(Machine(folder, "VSMODEM.COM", keys=keys, timeout=60,
+                                    serial=f"nullmodem server:127.0.0.1 port:{5100 + n}",
+                                    peer=f"{sys.executable} {PEER} modem {results[-1][1]} --port {5100 + n} "
+                                         f"--dial-answer {shlex.quote(answer)}"))
+        runs = dostest.run_machines(*machines)
+        for (ticks, answer, commands), run, (folder, result) in zip(cases, runs, results):
+            with self.subTest(ticks=ticks, answer=answer):
+                self.assertEqual(run.status, 1, run.output)
+                self.assertEqual(run.keys_typed, run.keys_total, run.output)
+                # welcome, form, list, form: the ESC's screen is the last one before the form
+                self.assertEqual(len(run.captures), 4, run.output)
+                self.assertIsNone(calls.game_log(folder), "no game")
+                with open(result) as f:
+                    peer = json.load(f)
+                self.assertEqual(peer["commands"], commands, peer)
+                # A break, then DTR and RTS down.
+                after = [byte for byte, _ in peer["status"]]
+                breaks = [k for k, byte in enumerate(after) if byte & 4]
+                self.assertTrue(breaks, peer)
+                self.assertTrue([byte for byte in after[breaks[0]:] if not byte & 3], peer)
+
+    def test_a_uart_with_nothing_attached_is_told_within_3_seconds_like_the_host_twin(self):
+        # serial1=dummy, as the package's DOSBOX.CFG sets up COM2: nothing
+        # ever answers. The ESC comes 3 s after the choice: the box must
+        # be up before it. The host twin's modem is on COM2, so that its
+        # COM1 is a UART with nothing attached too.
+        folder, host_folder = self.folder(settings={"phone_number": "5551234"}), self.folder(
+            settings={"phone_number": "5551234"})
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "WAIT 55 ESC\n" + calls.LEAVE
+        with ThreadPoolExecutor(2) as pool:
+            dos_job = pool.submit(lambda: dostest.run_machines(
+                Machine(folder, "VSMODEM.COM", keys=keys, serial="dummy", timeout=30))[0])
+            host_job = pool.submit(dostest.run_host, host_twin(), host_folder, keys, 60, ("--com", "2"))
+            dos, host = dos_job.result(), host_job.result()
+        for run, name in ((dos, "DOSBox"), (host, "host twin")):
+            self.assertEqual(run.status, 1, f"{name}: {run.output}")
+            self.assertEqual(run.keys_typed, run.keys_total, f"{name}: {run.output}")
+            self.assertEqual(len(run.captures), 5, f"{name}: {run.output}")  # welcome, form, list, box, form
+        box = dos.captures[3]
+        self.assertIn("The modem did not answer:  nothing came back on COM1 (port 3F8h IRQ 4)", box.row_text(12))
+        self.assertEqual(box.keys_typed, 3, "the box came before the ESC")
+        self.assertIn('Sending modem initialization command "ATS0=0 Q0 V1"', box.row_text(6))
+        self.assertNotIn("dial", box.row_text(7))
+        for n, (d, h) in enumerate(zip(dos.captures, host.captures)):
+            self.assertEqual(d.cells, h.cells, f"capture {n}")
+
+    def test_the_line_is_let_go_as_the_game_ends_though_the_key_comes_20_s_later(self):
+        # The game sends its line at once and half a second later, then
+        # ends a tick after that; the key of "Press a key to continue"
+        # comes 30 s after the choice, some 20 s after the game's end.
+        folder = self.folder(settings={"phone_number": "5551234"}, plan=calls.plan_text(send="END", expect="NEVER",
+                                                                                          limit=9))
+        result = os.path.join(folder, "peer.json")
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "WAIT 546 ENTER\n" + calls.LEAVE
+        run = dostest.run_machines(Machine(folder, "VSMODEM.COM", keys=keys, timeout=90,
+                                           serial="nullmodem server:127.0.0.1 port:5110",
+                                           peer=f"{sys.executable} {PEER} modem {result} --port 5110"))[0]
+        self.assertEqual(run.status, 1, run.output)
+        self.assertEqual(run.keys_typed, run.keys_total, run.output)
+        self.assertIsNotNone(calls.game_log(folder), run.output)
+        with open(result) as f:
+            peer = json.load(f)
+        self.assertEqual(peer["data"].count("END\r"), 2, peer)
+        # The game's last byte, then within 2 s the break and DTR down.
+        self.assertIsNotNone(peer["last_data"], peer)
+        after = [(byte, at) for byte, at in peer["status"] if at is not None and at > peer["last_data"]]
+        breaks = [k for k, (byte, _) in enumerate(after) if byte & 4]
+        self.assertTrue(breaks, peer)
+        drops = [at for byte, at in after[breaks[0]:] if not byte & 2]
+        self.assertTrue(drops, peer)
+        self.assertLess(drops[0] - peer["last_data"], 2.0, peer)
+        # The connect line was on the screen before the game, and is still
+        # there when "Press a key to continue" waits (scrolled up by it).
+        waiting = screen_with(run, "Press a key to continue")
+        self.assertEqual(len(waiting), 1, run.output)
+        shown = run.captures[waiting[0]]
+        rows = [shown.row_text(r).strip() for r in range(shown.rows)]
+        k = rows.index("Connection successful")
+        self.assertEqual(rows[k + 1:k + 3], ["Modem said CONNECT 9600", "Spawning Vector Siege..."])
 
 
 class EndingsTest(unittest.TestCase):

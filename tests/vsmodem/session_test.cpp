@@ -148,13 +148,14 @@ TEST_F(SessionTest, StatusRowsOfAFullRun) {
         "Press ESC to abort connection",
         "Waiting for modem to connect...",
         "Connection successful",
+        "Modem said CONNECT 57600",  // the modem's whole connect line
         "Spawning Vector Siege...",
     };
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(expected[i], status(spawning, 5 + i)) << "row " << 5 + i;
         EXPECT_EQ(0x1F, spawning.attr(2, 5 + i));
     }
-    EXPECT_EQ("", status(spawning, 12));
+    EXPECT_EQ("", status(spawning, 13));
 }
 
 TEST_F(SessionTest, AnswerModesSendTheirCommand) {
@@ -228,7 +229,11 @@ TEST_F(SessionTest, FailureRows) {
         {"ATD and no number", [](SessionTest&) { set(SETTING_MODEM_DIAL, "ATD"); set(SETTING_PHONE_NUMBER, ""); },
          {KEY_ENTER, KEY_ENTER}, "No number to dial:  Enter on Telephone Number opens the directory", 0, false},
         {"the modem is off", [](SessionTest&) { sim::attach_line_peer(1, nullptr); },
-         {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect:  the modem never answered", 0, false},
+         {KEY_ENTER, KEY_ENTER}, "The modem did not answer:  nothing came back on COM1 (port 3F8h IRQ 4)", 0, false},
+        {"the modem is off, and the initialisation silences it", [](SessionTest&) {
+             sim::attach_line_peer(1, nullptr);
+             set(SETTING_MODEM_INIT, "ATE0Q1");
+         }, {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect:  the modem never answered", 0, false},
         {"time-out 0", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "0"); },
          {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
         {"time-out not a number", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "soon"); },
@@ -287,40 +292,121 @@ TEST_F(SessionTest, DialCommandsThatCarryTheNumberAreSent) {
     }
 }
 
-TEST_F(SessionTest, EscWhileWaitingAbortsWithAStatusLine) {
-    keys(CHOOSE_DIAL);
-    exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
-    exchange->dial_delay_us = 60'000'000;
-    during_wait = [&] {
-        if (modem->commands.size() == 2 && sim::keys_waiting() == 0 && modem->breaks == 0) {
-            sim::key_push_code('a');  // other keys are swallowed
-            sim::key_push_code(KEY_ESC);
-            during_wait = nullptr;
-        }
+// ESC in each pause and in the wait ends the session at once: the abort's
+// status line, the hang-up, and no further command for the modem.
+TEST_F(SessionTest, EscInEveryPauseAndInTheWaitEndsTheSession) {
+    struct Case {
+        const char* where;
+        std::function<bool(SessionTest&)> now;  // the moment to press ESC
+        size_t commands;
+        int abort_row;
     };
-    EXPECT_EQ(0, session_start());
-    EXPECT_EQ("Connection aborted by user", sim::row_text(10).substr(2, 26));
-    EXPECT_EQ(1, modem->breaks);
-    EXPECT_FALSE(modem->dtr());
-    EXPECT_EQ(1, exchange->hang_ups);
+    const Case cases[] = {
+        {"the pause after the initialisation", [](SessionTest& t) { return t.modem->commands.size() == 1; }, 1, 7},
+        {"the pause after the dial command", [](SessionTest& t) { return t.modem->commands.size() == 2; }, 2, 8},
+        {"the wait", [](SessionTest&) { return sim::row_text(9).find("Waiting") != std::string::npos; }, 2, 10},
+        {"the pause after the connect",
+         [](SessionTest&) { return sim::row_text(11).find("Modem said CONNECT 57600") != std::string::npos; }, 2, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        restart();
+        keys(CHOOSE_DIAL);
+        exchange->dial_delay_us = c.abort_row == 12 ? 500'000 : 60'000'000;
+        if (c.abort_row != 12) exchange->dial_outcome = sim::ModemExchange::Event::NO_ANSWER;
+        during_wait = [&] {
+            if (c.now(*this)) {
+                sim::key_push_code('a');  // other keys are swallowed
+                sim::key_push_code(KEY_ESC);
+                during_wait = nullptr;
+            }
+        };
+        EXPECT_EQ(0, session_start());
+        EXPECT_EQ(nullptr, during_wait);
+        EXPECT_TRUE(games.empty());
+        EXPECT_EQ("Connection aborted by user", status(ScreenShot::take(), c.abort_row));
+        EXPECT_EQ(c.commands, modem->commands.size());
+        EXPECT_EQ(1, modem->breaks);
+        EXPECT_FALSE(modem->dtr());
+        EXPECT_FALSE(modem->connected());
+        EXPECT_EQ(0u, sim::keys_waiting());
+        during_wait = nullptr;
+    }
+}
+
+// Not one byte back by the end of the pause after the initialisation: a
+// box that names the channel, before the dial goes out and well within 3
+// seconds of the choice, unless the command itself may keep the modem quiet.
+TEST_F(SessionTest, ASilentModemIsToldAfterThePauseUnlessTheCommandSilencedIt) {
+    const char* SILENT = "The modem did not answer:  nothing came back on COM2 (port 2F8h IRQ 3)";
+    const char* TIMED_OUT = "Timed out waiting for modem to connect:  the modem never answered";
+    struct Case {
+        const char* init;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"ATS0=0 Q0 V1", SILENT},
+        {"  at&q5 e0", SILENT},  // &Q is another command
+        {"ATQ1 Q0", SILENT},     // the last Q counts
+        {"ATQ", SILENT},         // Q alone is Q0
+        {"ATE0 Q1", TIMED_OUT},
+        {"AT Q2", TIMED_OUT},
+        {"", TIMED_OUT},         // no AT command: a modem answers nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.init);
+        restart();
+        sim::attach_line_peer(1, nullptr);
+        RecordingPeer nothing_attached;  // takes the bytes, answers nothing
+        nothing_attached.com = 2;
+        sim::attach_line_peer(2, &nothing_attached);
+        set(SETTING_COM_CHANNEL, "COM2  port 2F8  IRQ 3");
+        set(SETTING_MODEM_INIT, c.init);
+        set(SETTING_MODEM_TIMEOUT, "15");
+        keys(CHOOSE_DIAL);
+        keys({KEY_ENTER});
+        std::vector<uint32_t> waits;
+        auto key_wait = sim::on_key_wait;
+        sim::on_key_wait = [&] {
+            waits.push_back(sim::ticks());
+            key_wait();
+        };
+        EXPECT_EQ(0, session_start());
+        sim::on_key_wait = key_wait;
+        EXPECT_EQ(c.box, error_message(wait_screen(-1)));
+        ASSERT_EQ(2u, waits.size());  // the list, the box
+        if (c.box == SILENT) {
+            EXPECT_LT(waits[1] - waits[0], 3 * 18u);
+            std::string sent(nothing_attached.sent.begin(), nothing_attached.sent.end());
+            EXPECT_EQ(std::string(c.init) + "\r", sent) << "no dial after the initialisation";
+        }
+        bool broke = false;
+        for (const auto& control : nothing_attached.controls) broke |= control.brk;
+        EXPECT_TRUE(broke);
+        EXPECT_FALSE(nothing_attached.controls.back().dtr);
+        sim::attach_line_peer(2, nullptr);
+    }
 }
 
 TEST_F(SessionTest, TransmitRingThatStaysFullFailsTheCommand) {
     // A transmitter that never sends, and a ring that the session finds
     // nearly full once it has opened the port: room for the initialisation
     // command and its CR, or none at all. (Bytes from before the session
-    // cannot do it: com_open starts with an empty ring.)
+    // cannot do it: com_open starts with an empty ring.) Nothing reaches the
+    // modem, so the second case's command tells it to keep quiet: else the
+    // silence after the initialisation would end the session first.
     struct Case {
         uint16_t free_slots;
+        const char* init;
         const char* message;
-        size_t commands;
     };
     const Case cases[] = {
-        {0, "Failed sending initialization command to modem", 0},
-        {13, "Failed sending command to modem", 0},
+        {0, "ATS0=0 Q0 V1", "Failed sending initialization command to modem"},
+        {7, "ATE0Q1", "Failed sending command to modem"},
     };
     for (const Case& c : cases) {
         restart();
+        set(SETTING_MODEM_INIT, c.init);
         sim::uart_set_quirks(1, sim::UartQuirks{false, true});
         bool filled = false;
         sim::on_interrupt_window = [&] {
@@ -334,12 +420,13 @@ TEST_F(SessionTest, TransmitRingThatStaysFullFailsTheCommand) {
         EXPECT_EQ(0, session_start());
         EXPECT_EQ(c.message, error_message(wait_screen(-1)));
         EXPECT_EQ(0, sim::uart_registers(1).mcr);
-        EXPECT_EQ(c.commands, modem->commands.size());
+        EXPECT_EQ(0u, modem->commands.size());
         EXPECT_TRUE(filled);
         sim::on_interrupt_window = nullptr;
     }
 }
 
+// Whatever the game's result, the line is hung up as soon as it is back.
 TEST_F(SessionTest, GameResultRuleAndTheHangUpOnEveryPath) {
     struct Case {
         int status;           // -1: not started
@@ -362,7 +449,17 @@ TEST_F(SessionTest, GameResultRuleAndTheHangUpOnEveryPath) {
         keys(CHOOSE_DIAL);
         keys({KEY_ENTER});
         uint8_t mask = port_in8(PIC1_DATA);
+        // The key after the game ("Press a key to continue", or the box's)
+        // is waited for with the call already ended: break, then DTR down.
+        bool line_up_at_key = true;
+        auto key_wait = sim::on_key_wait;
+        sim::on_key_wait = [&] {
+            line_up_at_key = modem->dtr() || modem->breaks == 0 || modem->connected();
+            key_wait();
+        };
         EXPECT_EQ(c.message ? 0 : 1, session_start());
+        sim::on_key_wait = key_wait;
+        EXPECT_FALSE(line_up_at_key);
         // The timer and the keyboard unmasked as before, also after a game
         // DOS could not start.
         EXPECT_EQ(mask, port_in8(PIC1_DATA));
@@ -407,7 +504,10 @@ TEST_F(SessionTest, CallLostInThePauseAfterTheConnectStartsNoGame) {
         int step = 0;
         uint32_t pause_start = 0;
         during_wait = [&] {
-            if (step == 0 && sim::row_text(9).find("Waiting") != std::string::npos) {
+            if (step == 0 && com_hooked && line.sent.size() == 13) {  // the initialisation and its CR
+                line.send("\r\nOK\r\n");
+                step = -1;
+            } else if (step == -1 && sim::row_text(9).find("Waiting") != std::string::npos) {
                 line.send(std::string("CONNECT 57600\r\n") + c.with_connect);
                 step = 1;
             } else if (step == 1 && sim::row_text(10).find("Connection successful") != std::string::npos) {
@@ -765,19 +865,25 @@ TEST_F(SessionTest, ConnectAfterAFalseStartStartsTheGame) {
 }
 
 // What the modem says while the launcher waits for the connect response,
-// in each kind of session. The modem is quiet and echoes nothing, so that
+// in each kind of session, and what it means there: the meanings hold on a
+// telephone line and in DOSBox alike (NO CARRIER after a dial is a busy
+// machine too; ERROR after a manual answer is nothing ringing). The modem's
+// own words after a colon take the place of the meaning. The modem is quiet and echoes nothing, so that
 // only the lines of the case reach the launcher, each part of the stream in
 // a read of its own.
 TEST_F(SessionTest, ModemAnswersEndTheWaitOrNot) {
     const char* TIMED_OUT = "Timed out waiting for modem to connect";
     const char* GAME = "";  // the connect response wins: the game runs
-    const char* NO_CARRIER = "Modem said NO CARRIER:  nobody answered; in DOSBox nobody listens there";
+    const char* NO_CARRIER = "Modem said NO CARRIER:  the line is busy, or nobody answered the call";
     const char* NO_CALL = "Modem said NO CARRIER:  no call to answer, or the caller hung up";
     const char* BUSY = "Modem said BUSY:  the other line is in use; try again later";
     const char* NO_TONE = "Modem said NO DIALTONE:  no phone line on the modem; check the cable";
     const char* NO_TONE2 = "Modem said NO DIAL TONE:  no phone line on the modem; check the cable";
     const char* NO_ANSWER = "Modem said NO ANSWER:  the other side did not answer; try again later";
     const char* ERROR = "Modem said ERROR:  the command was refused; check the command and number";
+    const char* ERROR_AUTO = "Modem said ERROR:  the command was refused; check the command";
+    const char* NOTHING_RANG = "Modem said ERROR:  nothing rang, or the command was refused";
+    const char* WHY = "Modem said ERROR:  no line here";
     struct Case {
         std::vector<const char*> parts;
         const char* dial;  // the box, TIMED_OUT or GAME
@@ -790,7 +896,12 @@ TEST_F(SessionTest, ModemAnswersEndTheWaitOrNot) {
         {{"\nNO DIALTONE\n"}, NO_TONE, TIMED_OUT, NO_TONE},
         {{"\rNO DIAL TONE\r"}, NO_TONE2, TIMED_OUT, NO_TONE2},
         {{"\r\n  NO ANSWER \r\n"}, NO_ANSWER, TIMED_OUT, NO_ANSWER},
-        {{"\r\nERROR\r\n"}, ERROR, ERROR, ERROR},
+        {{"\r\nERROR\r\n"}, ERROR, ERROR_AUTO, NOTHING_RANG},
+        {{"\r\nERROR:  no line here \r\n"}, WHY, WHY, WHY},
+        {{"\r\nERROR:\r\n"}, ERROR, ERROR_AUTO, NOTHING_RANG},  // no words after the colon
+        {{"\r\nNO CARRIER: no line here\r\n"}, "Modem said NO CARRIER:  no line here", TIMED_OUT,
+         "Modem said NO CARRIER:  no line here"},
+        {{"\r\nERRORS\r\n"}, TIMED_OUT, TIMED_OUT, TIMED_OUT},
         {{"\r\nNO CAR", "RIER\r\n"}, NO_CARRIER, TIMED_OUT, NO_CALL},  // split over two reads
         {{"\r\nBUSY\r\nCONNECT 57600\r\n"}, BUSY, GAME, BUSY},  // first come, first served
         {{"\r\nCONNECT 57600\r\nBUSY\r\n"}, GAME, GAME, GAME},
@@ -878,6 +989,31 @@ TEST_F(SessionTest, HostModemTurnsACallAwayWhileTheLauncherWaitsForAKey) {
     EXPECT_LE(slices, 2);
     EXPECT_TRUE(line_modem.results.empty());
     sim::attach_line_peer(1, nullptr);
+}
+
+// The terminal run's modem without a port to listen on: both ways of
+// answering are refused at once, in words that tell the player how to
+// start the terminal so that it takes calls.
+TEST_F(SessionTest, HostModemWithoutAListenPortSaysThisTerminalTakesNoCalls) {
+    struct Case {
+        std::initializer_list<int16_t> choice;
+        const char* refused;  // the command the modem refuses
+    };
+    const Case cases[] = {{CHOOSE_AUTO_ANSWER, "ATS0=1"}, {CHOOSE_MANUAL_ANSWER, "ATA"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        restart();
+        sim::TcpExchange tcp;
+        sim::HayesModem line_modem(tcp, 1);
+        sim::attach_line_peer(1, &line_modem);
+        keys(c.choice);
+        keys({KEY_ENTER});
+        EXPECT_EQ(0, session_start());
+        EXPECT_EQ("Modem said ERROR:  this terminal takes no calls: use --listen PORT", error_message(wait_screen(-1)));
+        EXPECT_EQ((std::vector<std::string>{"ATS0=0 Q0 V1", c.refused}), line_modem.commands);
+        EXPECT_FALSE(line_modem.dtr());
+        sim::attach_line_peer(1, nullptr);
+    }
 }
 
 // With auto-answer the modem's lines show on the status row while the wait
@@ -984,9 +1120,10 @@ TEST_F(SessionTest, StatusLinesStayOnANarrowShortScreen) {
     // The status area (rows 2-7) scrolled; the first notice row kept its
     // colours (the last row is blanked as the screen goes back to DOS).
     EXPECT_EQ("Spawning Vector Siege...", status(spawning, 7));
-    EXPECT_EQ("Connection successful", status(spawning, 6));
+    EXPECT_EQ("Modem said CONNECT 57600", status(spawning, 6));
+    EXPECT_EQ("Connection successful", status(spawning, 5));
     EXPECT_EQ("Sending modem dial command \"ATX4 M1 L2 &C1 &D2 S7=60 S11=5",  // cut at the edge
-              spawning.row(3).substr(2));
+              spawning.row(2).substr(2));
     for (int c = 0; c < 60; ++c) EXPECT_EQ(0x70, spawning.attr(c, 8));
     // sim::violations (checked at the end) records any write outside the screen.
 }
