@@ -25,12 +25,13 @@ enum : uint16_t {
 };
 
 
-// As function 09h writes them: a line of its own, ended by '$'.
+// As function 09h writes them: a line of its own, ended by '$'. The two
+// that the DOS build's resident part prints itself are its own.
 const char* const LOST_MESSAGES[] = {
-    "\r\nNot enough memory to return from the game\r\n$",                            // EXEC_LOST_IMAGE
+    exec_lost_image_text,                                                             // EXEC_LOST_IMAGE
     "\r\nThe game freed or shrank the memory of the program that started it\r\n$",  // EXEC_LOST_BLOCK
     "\r\nThe game damaged the DOS memory chain\r\n$",                                // EXEC_LOST_CHAIN
-    "\r\nThe game damaged the copy of VSMODEM kept in extended memory\r\n$",        // EXEC_LOST_COPY
+    exec_lost_copy_text,                                                              // EXEC_LOST_COPY
 };
 static_assert(sizeof LOST_MESSAGES / sizeof LOST_MESSAGES[0] == EXEC_LOST_COPY + 1, "a message for each reason");
 
@@ -125,11 +126,10 @@ void put_back_timer(const ExecMachine& saved) {
 
 }  // namespace
 
-void exec_machine_save(ExecMachine& saved, uint16_t psp, uint16_t paragraphs) {
+void exec_machine_save(ExecMachine& saved, uint16_t psp) {
     save_directory(saved);
     saved.first_block = exec_first_memory_block();
     saved.psp = psp;
-    saved.paragraphs = paragraphs;
     saved.pit_reload = pit0_reload();
     cpu_cli();
     far_read(0, 0, saved.vectors, VECTOR_TABLE_SIZE);
@@ -162,17 +162,15 @@ bool exec_target_held(const ExecMachine& saved, FarAddr target) {
 
 uint16_t exec_machine_put_back(const ExecMachine& saved, uint16_t status) {
     uint16_t put_back = 0;
-    uint32_t own_start = (uint32_t)saved.psp * 16, own_end = own_start + (uint32_t)saved.paragraphs * 16;
     bool resident = status >> 8 == TYPE_RESIDENT;
     cpu_cli();
     for (uint16_t v = 0; v < VECTOR_COUNT; ++v) {
         FarAddr now;
         far_read(0, (uint16_t)(v * 4), &now, sizeof now);
         if (memcmp(&now, &saved.vectors[v * 4], sizeof now) == 0) continue;
-        // Without the chain, a child that stayed resident keeps them all.
-        uint32_t at = (uint32_t)now.seg * 16 + now.off;
-        bool ours = at >= own_start && at < own_end;
-        if (saved.first_block ? !ours && exec_target_held(saved, now) : resident) continue;
+        // Our own area is ours again by now, or free (exec_memory_check takes
+        // it back). Without the chain, a child that stayed resident keeps them all.
+        if (saved.first_block ? exec_target_held(saved, now) : resident) continue;
         far_write(0, (uint16_t)(v * 4), &saved.vectors[v * 4], sizeof now);
         ++put_back;
     }

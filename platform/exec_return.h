@@ -36,17 +36,16 @@ struct ExecMachine {
     uint16_t pit_reload;     // channel 0's count as measured (0: 65536)
     uint8_t drive;           // 0: A
     char directory[DIRECTORY_SIZE];
-    // The parent's memory: the first block of the DOS memory chain (0: not
-    // known, every vector the child changed is put back unless it stayed
-    // resident), its PSP and its paragraphs from there.
+    // The first block of the DOS memory chain (0: not known, every vector
+    // the child changed is put back unless it stayed resident), and the
+    // parent's PSP, which owns its blocks.
     uint16_t first_block;
     uint16_t psp;
-    uint16_t paragraphs;
     uint8_t vectors[VECTOR_TABLE_SIZE];
 };
 
-// The machine now, for a parent at `psp` that holds `paragraphs` from there.
-void exec_machine_save(ExecMachine& saved, uint16_t psp, uint16_t paragraphs);
+// The machine now, for the parent whose PSP is `psp`.
+void exec_machine_save(ExecMachine& saved, uint16_t psp);
 
 // After the child has ended with `status` (termination type in the high
 // byte), or did not start (status 0): each vector the child changed put back
@@ -91,3 +90,6 @@ enum ExecLostReason : uint8_t {
 [[noreturn]] void exec_end_lost(ExecLostReason reason);
 // The message each reason prints: CR LF, the text, CR LF, and a '$'.
 const char* exec_lost_message(ExecLostReason reason);
+// The messages of EXEC_LOST_IMAGE and EXEC_LOST_COPY, in the DOS build the
+// resident part's own (platform/dos/exec_call.asm).
+extern "C" const char exec_lost_image_text[], exec_lost_copy_text[];

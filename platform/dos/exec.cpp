@@ -164,7 +164,7 @@ int32_t dos_exec(const char* path, const char* tail) {
     // On the stack, which is swapped with the rest of the image (and checked
     // when it comes back); first, while the PSP's tail is free for its use.
     ExecMachine before;
-    exec_machine_save(before, cpu_data_segment(), (uint16_t)(uintptr_t)__memory_paragraphs);
+    exec_machine_save(before, cpu_data_segment());
     uint8_t tail_bytes[DOS_TAIL_MAX + 2];
     dos_tail_bytes(tail_bytes, tail);
     far_write(cpu_data_segment(), PSP_TAIL, tail_bytes, (uint16_t)(tail_bytes[0] + 2));

@@ -300,7 +300,10 @@ result:    dd 0                 ; AX, then the failure bits
 swap:      dw 0
 sum_out:   dw 0                 ; the image's checksum at the swap-out
 swapped:   db 0
+global exec_lost_image_text, exec_lost_copy_text
+exec_lost_image_text:
 lost_text: db 13, 10, "Not enough memory to return from the game", 13, 10, "$"
+exec_lost_copy_text:
 copy_text: db 13, 10, "The game damaged the copy of VSMODEM kept in extended memory", 13, 10, "$"
 
 section .bss.resident nobits alloc write

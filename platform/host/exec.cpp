@@ -75,9 +75,14 @@ void exec_end_lost(ExecLostReason reason) {
 
 ExecLost dos_exec_lost;
 
+// What the DOS build's resident part prints (platform/dos/exec_call.asm).
+extern "C" const char exec_lost_image_text[] = "\r\nNot enough memory to return from the game\r\n$";
+extern "C" const char exec_lost_copy_text[] =
+    "\r\nThe game damaged the copy of VSMODEM kept in extended memory\r\n$";
+
 int32_t dos_exec(const char* path, const char* tail) {
     ExecMachine before;
-    exec_machine_save(before, cpu_data_segment(), 0);  // no memory chain: the area is not looked at
+    exec_machine_save(before, cpu_data_segment());
     dos_tail_bytes(sim::at(sim::SEG_TRANSFER, TAIL_OFF), tail);
     poke16(PARAMS_OFF + 0, 0);  // environment: a copy of ours
     poke16(PARAMS_OFF + 2, TAIL_OFF);

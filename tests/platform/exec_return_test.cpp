@@ -82,7 +82,7 @@ TEST(ExecReturn, ChangedVectorsGoBackUnlessTheyPointIntoMemoryAnotherProgramHold
         header(HELD, 'M', HELD_OWNER, 0x40);
         header(FREE, 'Z', 0, 0x100);
         ExecMachine saved;
-        exec_machine_save(saved, PSP, PARAGRAPHS);
+        exec_machine_save(saved, PSP);
         saved.first_block = FIRST;  // the simulated DOS has no function 52h
         c.chain_change();
         dos_set_vector(0x10, c.target);
@@ -97,7 +97,7 @@ TEST(ExecReturn, WithoutTheChainChangedVectorsGoBackUnlessTheChildStayedResident
         SCOPED_TRACE(status);
         sim::reset();
         ExecMachine saved;
-        exec_machine_save(saved, PSP, PARAGRAPHS);
+        exec_machine_save(saved, PSP);
         ASSERT_EQ(0, saved.first_block);
         dos_set_vector(0x0C, FarAddr{0x0100, 0x2345});
         dos_set_vector(0x1C, FarAddr{0x0200, 0x2345});
@@ -112,7 +112,7 @@ TEST(ExecReturn, TheMaskSpeakerDriveAndDirectoryGoBack) {
     pit_sim::install(PIT_COUNTS_PER_MS);
     port_out8(PIC1_DATA, 0xB8);
     ExecMachine saved;
-    exec_machine_save(saved, PSP, PARAGRAPHS);
+    exec_machine_save(saved, PSP);
     // The child: every IRQ on, the speaker sounding, another drive and folder.
     port_out8(PIC1_DATA, 0x00);
     port_out8(PORT_SYSTEM_CONTROL, SYSTEM_SPEAKER_BITS);
