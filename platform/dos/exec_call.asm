@@ -12,21 +12,29 @@
 ; call runs on a small stack of its own below that part, and the memory block
 ; is shrunk to what stays; this code is part of what stays, and so it refers
 ; to nothing above __swap_start (mk/resident_check.sh checks the link); after
-; the call the block grows back and the part is copied home. When the block
-; cannot grow back (the child left memory allocated just above us), nothing
-; of the swapped part can be trusted: the XMS block is freed, and the
-; program ends as dos_exec_lost says (platform/dos.h): the 8259's mask put
-; back, the serial line hung up, the vectors put back, a message, its exit
-; status. dos_exec takes the same way out when the image is home but its
-; memory block or the memory chain is not (platform/exec_return.h).
+; the call the block grows back and the part is copied home. A checksum of
+; the part, taken on the small stack just before it goes out, is compared
+; once it is home and before any of it runs: a child may have freed our XMS
+; block, or taken it and filled it again. When the block cannot grow back
+; (the child left memory allocated just above us), or the copy cannot be
+; read back or is not the one that went out, nothing of the swapped part
+; can be trusted: the XMS block is freed, and the program ends as
+; dos_exec_lost says (platform/dos.h), with a message that names which: the
+; 8259's mask put back, the serial line hung up, the vectors of its list put
+; back, the message, its exit status. dos_exec takes the same way out when
+; the image is home but its memory block or the memory chain is not
+; (platform/exec_return.h), after the whole way back has been put back.
 ;
 ; Whatever the child left enabled, no interrupt runs between its end and
 ; dos_exec's putting back of the vectors and the mask: at the return every
 ; IRQ is masked and the UART's interrupts are switched off at the port. The
 ; lost path is not that way back: it unmasks (the mask as saved) for its
-; break, which is timed in ticks, and then puts back only the vectors of its
-; list; it is taken when memory above the launcher is still held (by the
-; child that stayed resident, as a rule), where handlers it left stay whole.
+; break, which is timed in ticks but bounded by port reads, so that a timer
+; the child stopped or took over cannot hold the break on for ever, and then
+; puts back only the vectors of its list (the table as saved is in the
+; swapped part); it is taken when memory above the launcher is still held
+; (by the child that stayed resident, as a rule), where handlers it left
+; stay whole.
 ;
 ; Returns AX of the exec call, with bit 16 set when DOS reported a failure
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
@@ -37,12 +45,13 @@ bits 16
 ; All of this stays in memory while the child runs (platform/dos/com.ld).
 section .text.resident progbits alloc exec
 
-; The small stack holds the return address and flags of DOS's and the XMS
-; driver's calls and whatever the interrupts that come meanwhile push: 23
-; bytes measured in DOSBox with a timer hook running (bench/resident_size.sh).
-; EXEC_STACK leaves the rest for what a real machine adds: DOS saving the
-; caller's registers on its stack, the XMS driver's own use, and nested
-; hardware interrupt handlers and the programs chained to them.
+; The small stack holds two words of ours, the return address and flags of
+; DOS's and the XMS driver's calls and whatever the interrupts that come
+; meanwhile push: 23 bytes measured in DOSBox with a timer hook running
+; (bench/resident_size.sh). EXEC_STACK leaves the rest for what a real
+; machine adds: DOS saving the caller's registers on its stack, the XMS
+; driver's own use, and nested hardware interrupt handlers and the programs
+; chained to them; 128 bytes keep the part that stays within 2,048 bytes.
 EXEC_STACK  equ 128
 
 ; Onto the small stack, whatever SS:ESP hold (DOS may return from the exec
