@@ -24,7 +24,6 @@ enum : uint16_t {
     PIT_RELOAD_TOLERANCE = 64,
 };
 
-
 // As function 09h writes them: a line of its own, ended by '$'. The two
 // that the DOS build's resident part prints itself are its own.
 const char* const LOST_MESSAGES[] = {
@@ -123,7 +122,6 @@ void put_back_timer(const ExecMachine& saved) {
     cpu_sti();
 }
 
-
 }  // namespace
 
 void exec_machine_save(ExecMachine& saved, uint16_t psp) {
@@ -198,9 +196,15 @@ uint16_t exec_return_code(const ExecMachine& saved) {
     Regs r{};
     r.ah = DOS_FN_RETURN_CODE;
     cpu_int(INT_DOS, r);
-    cpu_cli();
-    far_write(0, at, left, sizeof left);
-    cpu_sti();
+    // Back only into memory a program still holds (a resident program's
+    // hook); into freed memory it would lead nowhere until the put-back.
+    FarAddr target;
+    memcpy(&target, left, sizeof target);
+    if (exec_target_held(saved, target) || (!saved.first_block && r.ax >> 8 == TYPE_RESIDENT)) {
+        cpu_cli();
+        far_write(0, at, left, sizeof left);
+        cpu_sti();
+    }
     return r.ax;
 }
 

@@ -61,7 +61,8 @@ bool exec_target_held(const ExecMachine& saved, FarAddr target);
 // The child's exit status (function 4Dh), asked through the INT 21h vector
 // as it was before the child: a child that left that vector pointing into
 // its own memory, freed and overwritten by now, would take the call there.
-// The vector the child left is back afterwards, for the put-back to judge.
+// The vector the child left is back afterwards where it points into memory
+// another program holds (as exec_machine_put_back judges it).
 uint16_t exec_return_code(const ExecMachine& saved);
 
 // The parent's memory block after the child, found by walking the DOS
