@@ -1,7 +1,9 @@
 #!/bin/sh
 # Sizes of the two DOS programs against the 64 KB a .COM program has: the
 # file (loaded after the 256-byte PSP), and the whole image in memory with
-# .bss and stack, whose top the link keeps at or below FFF0h.
+# .bss and stack, whose top the link keeps at or below FFF0h (and, for the
+# launcher, at most 61,440 bytes: without XMS the whole image stays in memory
+# while the game runs).
 for name in VSMODEM SVGAPROB; do
   com=build/dos/$name.COM
   if [ ! -f "$com" ]; then
@@ -13,5 +15,11 @@ for name in VSMODEM SVGAPROB; do
   top=$(nm "$com.elf" 2>/dev/null | awk '$3 == "__stack_top" { print $1 }')
   if [ -n "$top" ]; then
     echo "| $name.COM in memory (PSP, image, .bss, stack) | $((0x$top)) bytes | 65,520 bytes (FFF0h), the highest stack top the link allows |"
+    # The launcher's own target: the room it leaves the game without XMS.
+    if [ "$name" = VSMODEM ]; then
+      verdict=met
+      [ $((0x$top)) -le 61440 ] || verdict=missed
+      echo "| VSMODEM.COM in memory against its target | $((0x$top)) bytes (target $verdict) | at most 61,440 bytes |"
+    fi
   fi
 done

@@ -20,6 +20,7 @@ enum : uint8_t {
     BLANK = ' ',
 };
 
+constexpr int16_t FONT_8X14_MOST_ROWS = 30;
 constexpr int32_t TEXT_PAGE_CELLS = 0x8000 / 2;  // cells in 32 KB of text video memory
 
 // ROM character sets loaded by scr_set_font, by kind.
@@ -168,6 +169,18 @@ int16_t scr_restore() {
     if (bda_word(BDA_CURSOR_SHAPE) != screen.saved_cursor) scr_set_cursor_shape(screen.saved_cursor);
     scr_set_border(screen.saved_border);
     return 1;
+}
+
+void scr_text_mode(int16_t mode, int16_t rows) {
+    Regs r{};
+    r.ah = VIDEO_ALTERNATE;
+    r.al = VIDEO_PALETTE_LOADING_ON;
+    r.bl = VIDEO_ALT_PALETTE_LOADING;
+    cpu_int(INT_VIDEO, r);
+    scr_set_mode(mode);
+    if (bda_byte(BDA_ROWS_MINUS_1) + 1 == rows) return;
+    // 8 x 8 gives 43 or 50 rows, 8 x 14 gives 25 or 28.
+    video_call(VIDEO_CHARACTER_SET, rows > FONT_8X14_MOST_ROWS ? VIDEO_FONT_8X8 : VIDEO_FONT_8X14, 0);
 }
 
 void scr_set_cursor_shape(uint16_t shape) { video_call(VIDEO_CURSOR_SHAPE, 0, shape); }

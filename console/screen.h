@@ -57,6 +57,12 @@ enum : int16_t {
 // the saved mode, page, cursor shape and border colour.
 int16_t scr_init(int16_t direct, int16_t mode, int16_t font_kind);
 int16_t scr_restore();
+// The text mode `mode` set afresh with the BIOS's default palette loading
+// on, and the ROM font that gives `rows` rows where the mode alone gives
+// another count: whatever another program left in the adapter (a VESA
+// mode, its own palette, font, display start, a blanked screen, blink off)
+// is gone. The screen is cleared; scr_init takes it afterwards.
+void scr_text_mode(int16_t mode, int16_t rows);
 void scr_set_cursor_shape(uint16_t shape);  // as saved_cursor holds it
 void scr_set_border(uint16_t colour);
 int16_t scr_width();

@@ -74,12 +74,11 @@ int16_t app_init() {
 }
 
 void app_take_screen() {
-    if (!scr_init(1, SCR_NO_MODE, SCR_NO_FONT) || graphics_mode(screen.saved_mode)) {
-        // The start mode gave a screen the launcher could use; 80 x 25 stands
-        // in for it when the BIOS called it a graphics mode, or when it fails now.
-        int16_t mode = (int16_t)(graphics_mode(start_mode) ? DEFAULT_TEXT_MODE : start_mode);
-        if (!scr_init(1, mode, SCR_NO_FONT)) scr_init(1, DEFAULT_TEXT_MODE, SCR_NO_FONT);
-    }
+    // The start screen set afresh, whatever the game left in the adapter;
+    // 80 x 25 stands in for a start mode the BIOS called graphics, or one
+    // that fails now.
+    scr_text_mode((int16_t)(graphics_mode(start_mode) ? DEFAULT_TEXT_MODE : start_mode), (int16_t)start_rows);
+    if (!scr_init(1, SCR_NO_MODE, SCR_NO_FONT)) scr_init(1, DEFAULT_TEXT_MODE, SCR_NO_FONT);
     // Whichever screen the game left, scr_restore gives DOS its own back;
     // meanwhile the launcher's cursor and border are as they were from the
     // start (scr_init has shown page 0).

@@ -27,11 +27,16 @@ enum : uint8_t {
     VIDEO_GET_MODE = 0x0F,         // AL mode, AH columns
     VIDEO_PALETTE = 0x10,          // AL sub-function (VIDEO_BORDER_*)
     VIDEO_CHARACTER_SET = 0x11,    // AL sub-function (VIDEO_FONT_*)
+    VIDEO_ALTERNATE = 0x12,        // BL sub-function (VIDEO_ALT_*)
     VIDEO_DISPLAY_COMBINATION = 0x1A,
     VIDEO_VBE = 0x4F,              // the VESA BIOS Extensions (svgaprobe/vbe.h)
 };
 
 enum : uint8_t { VIDEO_MODE_KEEP_MEMORY = 0x80 };
+
+// VIDEO_ALTERNATE: BL 31h with AL 00h switches the default palette loading
+// at a mode set on (01h: off, as a program that keeps its own DAC leaves it).
+enum : uint8_t { VIDEO_ALT_PALETTE_LOADING = 0x31, VIDEO_PALETTE_LOADING_ON = 0x00 };
 
 // Sub-functions of VIDEO_PALETTE for the border (overscan) colour.
 enum : uint8_t {

@@ -60,13 +60,16 @@ enum : uint16_t { DOS_TAIL_MAX = 126 };
 int32_t dos_exec(const char* path, const char* tail);
 // What the part of the program that stays in memory while the child runs
 // does when the rest cannot come back (on DOS: the child stayed resident
-// right above our block, which then cannot grow back): it hangs up the
+// right above our block, which then cannot grow back, or the copy in
+// extended memory is damaged or lost): it hangs up the
 // serial line at uart_base (a break of 3 to 4 ticks, a quiet line as long,
 // then the UART's interrupt enable and modem control registers to 0: DTR,
-// RTS and OUT2 down; base 0: no line), puts the vectors listed back (number
+// RTS and OUT2 down; base 0: no line; the waits also end after a bounded
+// number of port reads, should the timer not tick), puts the vectors listed back (number
 // 0: none), writes pic_mask into the 8259's mask register, prints "Not
-// enough memory to return from the game" and ends the program with
-// exit_status. The program fills it in before dos_exec.
+// enough memory to return from the game" (or "The game damaged the copy of
+// VSMODEM kept in extended memory") and ends the program with exit_status.
+// The program fills it in before dos_exec.
 enum : uint8_t { EXEC_LOST_VECTORS = 3 };
 struct __attribute__((packed)) ExecLostVector {
     uint8_t number;

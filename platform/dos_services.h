@@ -19,12 +19,15 @@ enum : uint8_t {
     DOS_FN_READ_KEY_NO_ECHO = 0x07,
     DOS_FN_WRITE_STRING = 0x09,  // ended by '$'
     DOS_FN_STDIN_STATUS = 0x0B,
+    DOS_FN_SELECT_DRIVE = 0x0E,       // DL drive (0: A)
+    DOS_FN_CURRENT_DRIVE = 0x19,      // AL drive (0: A)
     DOS_FN_SET_VECTOR = 0x25,
     DOS_FN_PARSE_NAME = 0x29,
     DOS_FN_VERSION = 0x30,
     DOS_FN_KEEP = 0x31,
     DOS_FN_INDOS_ADDRESS = 0x34,
     DOS_FN_GET_VECTOR = 0x35,
+    DOS_FN_CHANGE_DIRECTORY = 0x3B,   // DS:DX path
     DOS_FN_CREATE = 0x3C,
     DOS_FN_OPEN = 0x3D,
     DOS_FN_CLOSE = 0x3E,
@@ -37,6 +40,7 @@ enum : uint8_t {
     DOS_FN_RESIZE = 0x4A,
     DOS_FN_EXEC = 0x4B,
     DOS_FN_EXIT = 0x4C,
+    DOS_FN_CURRENT_DIRECTORY = 0x47,  // DL drive (0: current), DS:SI 64 bytes, without the first '\\'
     DOS_FN_RETURN_CODE = 0x4D,
     DOS_FN_LIST_OF_LISTS = 0x52,  // ES:BX; the first memory block's segment at BX-2
     DOS_FN_RENAME = 0x56,

@@ -161,6 +161,10 @@ RESIDENT ExecLost dos_exec_lost;
 void exec_end_lost(ExecLostReason reason) { dos_exec_end_lost(exec_lost_message(reason)); }
 
 int32_t dos_exec(const char* path, const char* tail) {
+    // On the stack, which is swapped with the rest of the image (and checked
+    // when it comes back); first, while the PSP's tail is free for its use.
+    ExecMachine before;
+    exec_machine_save(before, cpu_data_segment());
     uint8_t tail_bytes[DOS_TAIL_MAX + 2];
     dos_tail_bytes(tail_bytes, tail);
     far_write(cpu_data_segment(), PSP_TAIL, tail_bytes, (uint16_t)(tail_bytes[0] + 2));
@@ -173,9 +177,6 @@ int32_t dos_exec(const char* path, const char* tail) {
         return -1;
     }
     memcpy(program, path, path_length + 1);
-    // On the stack, which is swapped with the rest of the image.
-    ExecMachine before;
-    exec_machine_save(before);
     prepare_swap();
     uint32_t result = dos_exec_call(program, &params, &swap);  // returns with every IRQ masked
     release_swap();

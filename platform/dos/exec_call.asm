@@ -12,21 +12,29 @@
 ; call runs on a small stack of its own below that part, and the memory block
 ; is shrunk to what stays; this code is part of what stays, and so it refers
 ; to nothing above __swap_start (mk/resident_check.sh checks the link); after
-; the call the block grows back and the part is copied home. When the block
-; cannot grow back (the child left memory allocated just above us), nothing
-; of the swapped part can be trusted: the XMS block is freed, and the
-; program ends as dos_exec_lost says (platform/dos.h): the 8259's mask put
-; back, the serial line hung up, the vectors put back, a message, its exit
-; status. dos_exec takes the same way out when the image is home but its
-; memory block or the memory chain is not (platform/exec_return.h).
+; the call the block grows back and the part is copied home. A checksum of
+; the part, taken on the small stack just before it goes out, is compared
+; once it is home and before any of it runs: a child may have freed our XMS
+; block, or taken it and filled it again. When the block cannot grow back
+; (the child left memory allocated just above us), or the copy cannot be
+; read back or is not the one that went out, nothing of the swapped part
+; can be trusted: the XMS block is freed, and the program ends as
+; dos_exec_lost says (platform/dos.h), with a message that names which: the
+; 8259's mask put back, the serial line hung up, the vectors of its list put
+; back, the message, its exit status. dos_exec takes the same way out when
+; the image is home but its memory block or the memory chain is not
+; (platform/exec_return.h), after the whole way back has been put back.
 ;
 ; Whatever the child left enabled, no interrupt runs between its end and
 ; dos_exec's putting back of the vectors and the mask: at the return every
 ; IRQ is masked and the UART's interrupts are switched off at the port. The
 ; lost path is not that way back: it unmasks (the mask as saved) for its
-; break, which is timed in ticks, and then puts back only the vectors of its
-; list; it is taken when memory above the launcher is still held (by the
-; child that stayed resident, as a rule), where handlers it left stay whole.
+; break, which is timed in ticks but bounded by port reads, so that a timer
+; the child stopped or took over cannot hold the break on for ever, and then
+; puts back only the vectors of its list (the table as saved is in the
+; swapped part); it is taken when memory above the launcher is still held
+; (by the child that stayed resident, as a rule), where handlers it left
+; stay whole.
 ;
 ; Returns AX of the exec call, with bit 16 set when DOS reported a failure
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
@@ -37,13 +45,24 @@ bits 16
 ; All of this stays in memory while the child runs (platform/dos/com.ld).
 section .text.resident progbits alloc exec
 
-; The small stack holds the return address and flags of DOS's and the XMS
-; driver's calls and whatever the interrupts that come meanwhile push: 23
-; bytes measured in DOSBox with a timer hook running (bench/resident_size.sh).
-; EXEC_STACK leaves the rest for what a real machine adds: DOS saving the
-; caller's registers on its stack, the XMS driver's own use, and nested
-; hardware interrupt handlers and the programs chained to them.
-EXEC_STACK  equ 256
+; The small stack holds two words of ours, the return address and flags of
+; DOS's and the XMS driver's calls and whatever the interrupts that come
+; meanwhile push: 23 bytes measured in DOSBox with a timer hook running
+; (bench/resident_size.sh). EXEC_STACK leaves the rest for what a real
+; machine adds: DOS saving the caller's registers on its stack, the XMS
+; driver's own use, and nested hardware interrupt handlers and the programs
+; chained to them; 128 bytes keep the part that stays within 2,048 bytes.
+EXEC_STACK  equ 128
+
+; Onto the small stack, whatever SS:ESP hold (DOS may return from the exec
+; call with them changed).
+%macro SMALL_STACK 0
+        cli
+        mov     ax, cs
+        mov     ss, ax
+        mov     esp, exec_stack + EXEC_STACK
+        sti
+%endmacro
 
 extern dos_exec_lost
 
@@ -63,24 +82,31 @@ dos_exec_call:
         cmp     word [si + S_HANDLE], 0
         je      .exec
 
-        ; Swap out, still on our own stack (it is part of what is copied).
+        ; Swap out on the small stack: from the image's checksum to the end
+        ; of its copy nothing may write into it (an interrupt that came
+        ; meanwhile would push onto our own stack, which is part of it).
         mov     eax, [si + S_ENTRY]
         mov     [cs:xms_entry], eax
+        SMALL_STACK
         push    dx
         push    bx
+        call    image_sum
+        mov     [cs:sum_out], ax
+        mov     si, [cs:swap]
         lea     si, [si + S_OUT]
         mov     ah, 0Bh                 ; move extended memory block
         call    far [cs:xms_entry]
         pop     bx
         pop     dx
         cmp     ax, 1
-        jne     .exec                   ; not swapped: run as we are
-        mov     byte [cs:swapped], 1
-        cli
-        mov     ax, cs
-        mov     ss, ax
-        mov     esp, exec_stack + EXEC_STACK
+        je      .swapped_out
+        cli                             ; not swapped: run as we are
+        mov     ss, [cs:saved_ss]
+        mov     esp, [cs:saved_esp]
         sti
+        jmp     .exec
+.swapped_out:
+        mov     byte [cs:swapped], 1
         push    bx
         mov     si, [cs:swap]
         mov     bx, [si + S_RESIDENT]
@@ -135,14 +161,10 @@ dos_exec_call:
 
 .swap_in:
         ; Back on the small stack until ours is home again.
-        mov     ax, cs
-        mov     ss, ax
-        mov     esp, exec_stack + EXEC_STACK
-        sti
+        SMALL_STACK
         mov     ds, ax
         mov     si, [cs:swap]
         mov     bx, [si + S_FULL]
-        mov     ax, cs
         mov     es, ax
         mov     ah, 4Ah
         int     21h
@@ -151,8 +173,15 @@ dos_exec_call:
         lea     si, [si + S_IN]
         mov     ah, 0Bh
         call    far [cs:xms_entry]
+        mov     dx, copy_text
         cmp     ax, 1
-        jne     .lost
+        jne     .lost_with
+        ; Nothing of the image runs before it is known to be the one that
+        ; went out: the game may have freed our XMS block, or taken and
+        ; filled it again.
+        call    image_sum
+        cmp     ax, [cs:sum_out]
+        jne     .lost_with
         cli
         mov     ss, [cs:saved_ss]
         mov     esp, [cs:saved_esp]
@@ -164,11 +193,14 @@ dos_exec_call:
         C_FRAME_RETURN
 
 .lost:
+        mov     dx, lost_text
+.lost_with:
+        push    dx
         mov     si, [cs:swap]
         mov     dx, [si + S_HANDLE]
         mov     ah, 0Ah                 ; free extended memory block
         call    far [cs:xms_entry]
-        mov     dx, lost_text
+        pop     dx
 end_lost:
         push    dx
         mov     bx, dos_exec_lost
@@ -228,18 +260,46 @@ dos_exec_end_lost:
         jmp     end_lost
 
 ; Wait until more than BREAK_TICKS ticks of the BIOS count have passed (a
-; count that goes back at midnight ends the wait early).
+; count that goes back at midnight ends the wait early), or BREAK_READS
+; reads of the port at DX, whichever comes first: a timer the game left
+; stopped, or a timer handler of its own that does not chain to the BIOS,
+; cannot make the wait last for ever. A read of an ISA port takes about a
+; microsecond, so the bound is longer than the break on a real machine;
+; an emulator that reads ports faster ends a break it cannot time sooner.
+BREAK_READS equ 40000h
 wait_break:
         push    es
         mov     ax, BDA_SEGMENT
         mov     es, ax
         mov     cx, [es:BDA_TICKS]
+        mov     edi, BREAK_READS
 .tick:
+        in      al, dx
+        dec     edi
+        jz      .waited
         mov     ax, [es:BDA_TICKS]
         sub     ax, cx
         cmp     ax, BREAK_TICKS
         jbe     .tick
+.waited:
         pop     es
+        ret
+
+; AX = the checksum of the swapped part of the image in DS (our segment):
+; its words added, the sum rotated left by one before each.
+image_sum:
+        mov     si, [cs:swap]
+        mov     cx, [si + S_FULL]
+        mov     si, [si + S_RESIDENT]
+        sub     cx, si
+        shl     cx, 3                   ; paragraphs to words
+        shl     si, 4
+        xor     ax, ax
+.word:
+        rol     ax, 1
+        add     ax, [si]
+        add     si, 2
+        loop    .word
         ret
 
 saved_esp: dd 0
@@ -247,8 +307,13 @@ saved_ss:  dw 0
 xms_entry: dd 0
 result:    dd 0                 ; AX, then the failure bits
 swap:      dw 0
+sum_out:   dw 0                 ; the image's checksum at the swap-out
 swapped:   db 0
+global exec_lost_image_text, exec_lost_copy_text
+exec_lost_image_text:
 lost_text: db 13, 10, "Not enough memory to return from the game", 13, 10, "$"
+exec_lost_copy_text:
+copy_text: db 13, 10, "The game damaged the copy of VSMODEM kept in extended memory", 13, 10, "$"
 
 section .bss.resident nobits alloc write
 alignb 4

@@ -75,7 +75,14 @@ void exec_end_lost(ExecLostReason reason) {
 
 ExecLost dos_exec_lost;
 
+// What the DOS build's resident part prints (platform/dos/exec_call.asm).
+extern "C" const char exec_lost_image_text[] = "\r\nNot enough memory to return from the game\r\n$";
+extern "C" const char exec_lost_copy_text[] =
+    "\r\nThe game damaged the copy of VSMODEM kept in extended memory\r\n$";
+
 int32_t dos_exec(const char* path, const char* tail) {
+    ExecMachine before;
+    exec_machine_save(before, cpu_data_segment());
     dos_tail_bytes(sim::at(sim::SEG_TRANSFER, TAIL_OFF), tail);
     poke16(PARAMS_OFF + 0, 0);  // environment: a copy of ours
     poke16(PARAMS_OFF + 2, TAIL_OFF);
@@ -85,8 +92,6 @@ int32_t dos_exec(const char* path, const char* tail) {
     r.al = DOS_EXEC_LOAD_AND_RUN;
     r.es = sim::SEG_TRANSFER;
     r.bx = PARAMS_OFF;
-    ExecMachine before;
-    exec_machine_save(before);
     cpu_int_ptr(INT_DOS, r, NearBuffer{path, (uint16_t)(strlen(path) + 1), BUFFER_IN});
     quiet_machine(dos_exec_lost.uart_base);
     if (r.flags & CPU_FLAG_CARRY) {
@@ -95,6 +100,7 @@ int32_t dos_exec(const char* path, const char* tail) {
         return -1;
     }
     if (sim::exec_image_lost) exec_end_lost(EXEC_LOST_IMAGE);
+    if (sim::exec_copy_damaged) exec_end_lost(EXEC_LOST_COPY);
     uint16_t status = exec_return_code(before);
     exec_machine_put_back(before, status);
     return status;

@@ -189,6 +189,15 @@ extern std::function<int(const std::string& path, const std::string& tail)> on_e
 // (on DOS: the child stayed resident right above the program's block, which
 // then cannot grow back): dos_exec ends the program as dos_exec_lost says.
 extern bool exec_image_lost;
+// While set, the image comes back but is not the one that went out (on DOS:
+// the child freed the program's XMS block, or took and filled it again).
+extern bool exec_copy_damaged;
+// The current drive (0: A; C at a reset) and directory (without the drive
+// and the first '\\', upper case; the root at a reset) that functions 0Eh,
+// 19h, 3Bh and 47h keep. Files are looked for in the same place whatever
+// they say.
+extern uint8_t current_drive;
+extern std::string current_directory;
 
 // Called after each DOS function (INT 21h) with the registers it was
 // asked with. DOS runs with interrupts enabled, so a test can play here a

@@ -32,6 +32,9 @@ int critical_error_prompts;
 std::function<int(const std::string&, const std::string&)> on_exec;
 std::function<void(const Regs&)> on_dos_call;
 bool exec_image_lost;
+bool exec_copy_damaged;
+uint8_t current_drive;
+std::string current_directory;
 
 namespace {
 
@@ -45,12 +48,15 @@ enum : uint16_t {
     ERR_BAD_HANDLE = 6,
     ERR_NO_MEMORY = 8,
     ERR_BAD_BLOCK = 9,
+    ERR_BAD_DRIVE = 15,
     ERR_FAIL_ON_INT24 = 0x53,
 };
 
 constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int MAX_HANDLES = 20;
 constexpr uint16_t SEG_PSP = 0x1100;
+constexpr uint8_t DRIVE_C = 2, DRIVES = 5;  // A to E, as LASTDRIVE gives them
+constexpr size_t DIRECTORY_TEXT_MAX = 63;   // function 47h's 64 bytes with the NUL
 constexpr uint16_t SEG_ENVIRONMENT = 0x1110;  // just after the PSP, below the arena
 constexpr uint16_t ENVIRONMENT_SIZE = 0x0F00;
 
@@ -527,6 +533,9 @@ void reset_dos() {
     on_exec = nullptr;
     on_dos_call = nullptr;
     exec_image_lost = false;
+    exec_copy_damaged = false;
+    current_drive = DRIVE_C;
+    current_directory.clear();
 }
 
 namespace {
@@ -588,6 +597,27 @@ void dos_function(Regs& r) {
         r.bx = SEG_PSP;
         break;
     case DOS_FN_COMMIT: commit_handle(r); break;
+    case DOS_FN_CURRENT_DRIVE: r.al = current_drive; break;
+    case DOS_FN_SELECT_DRIVE:
+        if (r.dl < DRIVES) current_drive = r.dl;
+        r.al = DRIVES;
+        break;
+    case DOS_FN_CURRENT_DIRECTORY: {
+        if (r.dl != 0 && r.dl - 1 != current_drive) return fail(r, ERR_BAD_DRIVE);
+        std::string text = current_directory.substr(0, DIRECTORY_TEXT_MAX);
+        memcpy(&memory[linear(r.ds, r.si)], text.c_str(), text.size() + 1);
+        ok(r);
+        break;
+    }
+    case DOS_FN_CHANGE_DIRECTORY: {
+        std::string path;
+        for (uint16_t o = r.dx; memory[linear(r.ds, o)]; ++o) path += (char)toupper(memory[linear(r.ds, o)]);
+        if (path.empty()) return fail(r, ERR_PATH_NOT_FOUND);
+        if (path[0] == '\\') current_directory = path.substr(1);
+        else current_directory = current_directory.empty() ? path : current_directory + "\\" + path;
+        ok(r);
+        break;
+    }
     default:
         fail(r, ERR_BAD_FUNCTION);
         break;

@@ -84,15 +84,17 @@ def _load_captures(folder, run):
 
 def _vectors(path):
     """VECDUMP's file as {vector: "SSSS:OOOO", "free": "PPPP", "pic": "MM",
-    "page": "N", "cursor": "CCCC", "border": "BB"} (the key feeder's has the
-    vectors only)."""
+    "page": "N", ... and the other machine lines tools/dos/vecdump.cpp names}
+    (the key feeder's has the vectors only)."""
     result = {}
     if os.path.exists(path):
         with open(path, encoding="latin-1") as f:
             lines = f.read().splitlines()
         for line in lines:
             key, _, value = line.partition(" ")
-            result[key if key in ("free", "pic", "page", "cursor", "border") else int(key, 16)] = value
+            # A vector's line starts with its number, two hex digits; the machine's lines with a name.
+            numbered = len(key) == 2 and all(c in "0123456789ABCDEF" for c in key)
+            result[int(key, 16) if numbered else key] = value
     return result
 
 

@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -159,28 +160,57 @@ class RecoveryTest(unittest.TestCase):
         self.assertEqual(modem["commands"], [INIT, DIAL] * sessions, modem)
 
 
-# What a game leaves behind (the stand-in's plan lines; None: a game DOS
-# cannot start), whether the game runs without XMS (the launcher's whole
-# image stays in memory), and the message of the lost path, when the
-# launcher cannot go on.
+def launcher_swap_handle():
+    """Where the launcher keeps its XMS handle while the game runs: the
+    offset of the handle in its swap record (platform/dos/exec.cpp), from
+    the link's symbols."""
+    out = subprocess.run(["nm", "-C", os.path.join(dostest.dos_build(), "VSMODEM.COM.elf")],
+                         capture_output=True, text=True, check=True).stdout
+    swap = next(int(line.split()[0], 16) for line in out.splitlines() if line.endswith("(anonymous namespace)::swap"))
+    return swap + 4  # the handle follows the driver's entry
+
+
+XMS_FREED = "The game damaged the copy of VSMODEM kept in extended memory"
+IMAGE_LOST = "Not enough memory to return from the game"
+# The machine lines of VECDUMP a resident program of the game's changes.
+RESIDENT_LEFT = {"free"}
+
+# What a game leaves behind (the stand-in's plan lines; {xms} is where the
+# launcher's XMS handle is; None: a game DOS cannot start), whether the game runs without XMS (the
+# launcher's whole image stays in memory), the message of the lost path,
+# when the launcher cannot go on, and what of DOS's machine differs
+# afterwards, as it should.
 LEFTOVERS = [
-    ("a game DOS cannot start", None, False, None),
-    ("IRQ 4 hooked in its memory, receive interrupts on", "irq 1", False, None),
-    ("IRQ 4 hooked in its memory, receive interrupts on, no XMS", "irq 1", True, None),
-    ("IRQ 4 hooked in its memory, IER 0", "irq 0", False, None),
-    ("IRQ 4 hooked in its memory, IER 0, no XMS", "irq 0", True, None),
-    ("INT 1Ch hooked in its memory", "tick 1", False, None),
-    ("INT 21h hooked in its memory", "dos 1", False, None),
-    ("every IRQ masked", "mask 255", False, None),
-    ("the timer masked", "mask 1", False, None),
-    ("the keyboard masked", "mask 2", False, None),
-    ("every IRQ unmasked", "mask 0", False, None),
-    ("text page 1 shown", "page 1", False, None),
-    ("the cursor hidden, a border colour", "cursor 8192\r\nborder 4", False, None),
-    ("the launcher's block freed", "parent 0", False, None),
-    ("the launcher's block freed, no XMS", "parent 0", True, None),
-    ("the launcher's block shrunk, no XMS", "parent 16", True, None),
-    ("a memory block header overwritten", "header 1", False, "The game damaged the DOS memory chain"),
+    ("a game DOS cannot start", None, False, None, set()),
+    ("IRQ 4 hooked in its memory, receive interrupts on", "irq 1", False, None, set()),
+    ("IRQ 4 hooked in its memory, receive interrupts on, no XMS", "irq 1", True, None, set()),
+    ("IRQ 4 hooked in its memory, IER 0", "irq 0", False, None, set()),
+    ("IRQ 4 hooked in its memory, IER 0, no XMS", "irq 0", True, None, set()),
+    ("INT 1Ch hooked in its memory", "tick 1", False, None, set()),
+    ("INT 21h hooked in its memory", "dos 1", False, None, set()),
+    ("every IRQ masked", "mask 255", False, None, set()),
+    ("the timer masked", "mask 1", False, None, set()),
+    ("the keyboard masked", "mask 2", False, None, set()),
+    ("every IRQ unmasked", "mask 0", False, None, set()),
+    ("text page 1 shown", "page 1", False, None, set()),
+    ("the cursor hidden, a border colour", "cursor 8192\r\nborder 4", False, None, set()),
+    ("the launcher's block freed", "parent 0", False, None, set()),
+    ("the launcher's block freed, no XMS", "parent 0", True, None, set()),
+    ("the launcher's block shrunk, no XMS", "parent 16", True, None, set()),
+    ("a memory block header overwritten", "header 1", False, "The game damaged the DOS memory chain", {"free"}),
+    ("another folder on C: and drive D: current", "cd C:\\GAME\r\ndrive 3", False, None, set()),
+    ("the end inside its own timer handler, IRQ 0 in service", "timer 1", False, None, set()),
+    ("the timer in one-shot mode", "oneshot 1", False, None, set()),
+    ("the slave 8259 all masked", "slave 255", False, None, set()),
+    ("the speaker on", "speaker 1", False, None, set()),
+    ("a VESA mode, 640 x 480 with 256 colours", "vesa 257", False, None, set()),
+    ("in text mode: the DAC black, palette loading off, a font, the display start, blanked, no blink",
+     "text 1", False, None, set()),
+    ("a resident program of its own on INT 2Fh", "tsr 1", False, None, {"free", "tsr", 0x2F}),
+    ("the launcher's XMS block freed", "xms {xms}", False, XMS_FREED, set()),
+    ("the launcher's XMS block freed, taken again and filled", "xms {xms}\r\nxmsfill 1", False, XMS_FREED, set()),
+    ("resident right above the launcher, the timer in one-shot mode", "resident 1\r\noneshot 1", False, IMAGE_LOST,
+     RESIDENT_LEFT | {"pit"}),
 ]
 BATCH = 5  # DOSBox machines at once
 
@@ -198,13 +228,18 @@ class LeftoversTest(unittest.TestCase):
     """Each game of LEFTOVERS run through the launcher, with a scripted
     modem that keeps talking on the null-modem wire: the far side sees the
     hang-up, the launcher reaches its exit (or the lost path's status 1 and
-    message), and DOS then has the vectors, 8259 mask, text page, cursor
-    shape, border colour and free memory it had before the launcher (the free memory only
-    where the chain is whole)."""
+    message), and DOS then has the machine VECDUMP records as it was before
+    the launcher (vectors, both 8259s' masks and in-service registers, the
+    timer's settings and rate, the speaker, drive and directory, text page,
+    cursor shape, border colour, DAC, font, CRTC start, sequencer, BIOS video
+    flags, free memory), but for what the row says differs."""
 
     def machine(self, n, plan, no_xms):
+        if plan is not None:
+            plan = plan.format(xms=launcher_swap_handle())
         folder = calls.session_folder(settings={"phone_number": "5551234"},
                                       plan=calls.plan_text() + (plan or "") + "\r\n")
+        os.makedirs(os.path.join(folder, "GAME"))  # a data folder for the game to change to
         self.addCleanup(shutil.rmtree, folder, True)
         if plan is None:
             with open(os.path.join(folder, "VSIEGE.COM"), "wb") as f:
@@ -215,7 +250,7 @@ class LeftoversTest(unittest.TestCase):
                        no_xms=no_xms, serial=f"nullmodem server:127.0.0.1 port:{port}",
                        peer=f"{sys.executable} {PEER} modem {result} --port {port} --chatter"), result
 
-    def check(self, name, plan, run, folder, result, message):
+    def check(self, name, plan, run, folder, result, message, differ):
         if plan is None:
             # The error box, dismissed by the key the game would have had
             # after it: the keyboard and the timer work.
@@ -243,19 +278,22 @@ class LeftoversTest(unittest.TestCase):
         self.assertLess(drop[0], peer["ended"], peer)
         self.assertTrue(run.vectors_before, run.output)
         before, after = dict(run.vectors_before), dict(run.vectors_after)
-        if message:
-            # A broken chain stays broken: DOS counts its free memory up to the bad header.
-            before.pop("free"), after.pop("free")
+        if "tsr" in differ:
+            self.assertEqual(after["tsr"], "FF", "the game's resident program still answers")
+        for key in differ:
+            before.pop(key), after.pop(key)
         self.assertEqual(before, after)
+        # The settings went where they came from, never into the game's folder.
+        self.assertFalse(os.path.exists(os.path.join(folder, "GAME", "VSMODEM.CFG")))
 
     def test_whatever_the_game_leaves_the_launcher_hangs_up_and_leaves_dos_as_it_found_it(self):
         for first in range(0, len(LEFTOVERS), BATCH):
             cases = LEFTOVERS[first:first + BATCH]
-            made = [self.machine(first + n, plan, no_xms) for n, (_, plan, no_xms, _) in enumerate(cases)]
+            made = [self.machine(first + n, plan, no_xms) for n, (_, plan, no_xms, _, _) in enumerate(cases)]
             runs = dostest.run_machines(*(m for m, _ in made))
-            for (name, plan, _, message), (m, result), run in zip(cases, made, runs):
+            for (name, plan, _, message, differ), (m, result), run in zip(cases, made, runs):
                 with self.subTest(name):
-                    self.check(name, plan, run, m.folder, result, message)
+                    self.check(name, plan, run, m.folder, result, message, differ)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <functional>
 #include "platform/exec_return.h"
 #include "platform/host/sim.h"
+#include "platform/host/pit.h"
 #include "platform/pic.h"
 
 namespace {
@@ -55,22 +56,79 @@ TEST(ExecReturn, MemoryBlockVerdicts) {
     }
 }
 
-TEST(ExecReturn, ChangedVectorsAndTheMaskGoBackUnlessTheChildStayedResident) {
-    sim::reset();
-    port_out8(PIC1_DATA, 0xB8);
-    ExecMachine saved;
-    exec_machine_save(saved);
+TEST(ExecReturn, ChangedVectorsGoBackUnlessTheyPointIntoMemoryAnotherProgramHolds) {
+    // Above ours: a resident program's block, then the free rest.
+    constexpr uint16_t HELD = LAST, HELD_OWNER = 0x4444, FREE = HELD + 0x41;
+    struct Case {
+        const char* name;
+        FarAddr target;
+        std::function<void()> chain_change;
+        bool put_back;
+    };
+    const Case cases[] = {
+        {"into a free block", {0x0010, FREE + 1}, [] {}, true},
+        {"into our own area", {0x0100, PSP}, [] {}, true},
+        {"into our own area, with our block freed", {0x0100, PSP}, [] { far_poke16(OURS, 1, 0); }, true},
+        {"into a block a resident program holds", {0x0100, HELD + 1}, [] {}, false},
+        {"at the start of that block, as segment:offset of another form", {0x0010, HELD}, [] {}, false},
+        {"into the ROM, outside the chain", {0xFF53, 0xF000}, [] {}, true},
+        {"into a held block of a broken chain", {0x0100, HELD + 1}, [] { far_poke8(HELD, 0, '?'); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::reset();
+        header(FIRST, 'M', 0x0008, OURS - FIRST - 1);
+        header(OURS, 'M', PSP, PARAGRAPHS);
+        header(HELD, 'M', HELD_OWNER, 0x40);
+        header(FREE, 'Z', 0, 0x100);
+        ExecMachine saved;
+        exec_machine_save(saved, PSP);
+        saved.first_block = FIRST;  // the simulated DOS has no function 52h
+        c.chain_change();
+        dos_set_vector(0x10, c.target);
+        dos_set_vector(0xFF, c.target);
+        EXPECT_EQ(c.put_back ? 2 : 0, exec_machine_put_back(saved, 0x0000));
+        EXPECT_EQ(c.put_back, memcmp(saved.vectors, sim::memory, sizeof saved.vectors) == 0);
+    }
+}
+
+TEST(ExecReturn, WithoutTheChainChangedVectorsGoBackUnlessTheChildStayedResident) {
     for (uint16_t status : {0x0000, 0x0001, 0x0100, 0x0300}) {
         SCOPED_TRACE(status);
-        memcpy(sim::memory, saved.vectors, sizeof saved.vectors);
+        sim::reset();
+        ExecMachine saved;
+        exec_machine_save(saved, PSP);
+        ASSERT_EQ(0, saved.first_block);
         dos_set_vector(0x0C, FarAddr{0x0100, 0x2345});
         dos_set_vector(0x1C, FarAddr{0x0200, 0x2345});
-        port_out8(PIC1_DATA, 0x00);
         bool resident = status >> 8 == 3;
         EXPECT_EQ(resident ? 0 : 2, exec_machine_put_back(saved, status));
         EXPECT_EQ(resident, memcmp(saved.vectors, sim::memory, sizeof saved.vectors) != 0);
-        EXPECT_EQ(0xB8, port_in8(PIC1_DATA));
     }
+}
+
+TEST(ExecReturn, TheMaskSpeakerDriveAndDirectoryGoBack) {
+    sim::reset();
+    pit_sim::install(PIT_COUNTS_PER_MS);
+    port_out8(PIC1_DATA, 0xB8);
+    ExecMachine saved;
+    exec_machine_save(saved, PSP);
+    // The child: every IRQ on, the speaker sounding, another drive and folder.
+    port_out8(PIC1_DATA, 0x00);
+    port_out8(PORT_SYSTEM_CONTROL, SYSTEM_SPEAKER_BITS);
+    Regs r{};
+    r.ah = DOS_FN_SELECT_DRIVE;
+    r.dl = 3;
+    cpu_int(INT_DOS, r);
+    r = Regs{};
+    r.ah = DOS_FN_CHANGE_DIRECTORY;
+    cpu_int_ptr(INT_DOS, r, NearBuffer{"\\GAME\\DATA", 11, BUFFER_IN});
+    ASSERT_EQ("GAME\\DATA", sim::current_directory);
+    exec_machine_put_back(saved, 0);
+    EXPECT_EQ(0xB8, port_in8(PIC1_DATA));
+    EXPECT_FALSE(pit_sim::speaker_on());
+    EXPECT_EQ(2, sim::current_drive);
+    EXPECT_EQ("", sim::current_directory);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/host/tcp_exchange.h"
 #include "platform/host/uart.h"
 #include "platform/pic.h"
+#include "platform/pit.h"
 #include "serial/serial.h"
 #include "settings/settings.h"
 #include "tests/support/sim_test.h"
@@ -569,7 +570,7 @@ TEST_F(SessionTest, ScreenLeftUnusableByTheGameIsTakenBackInTheStartMode) {
         {0x12, 0, true},  // 640 x 480 graphics, 80 columns
         {0x01, 0, true},  // 40 x 25 text
         {0x13, 1, true},  // and on the failure path
-        {0x03, 0, false}, // the launcher's own mode: left as it is
+        {0x03, 0, true},  // the launcher's own mode: set again all the same (palette, font, display start)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left_mode);
@@ -600,7 +601,7 @@ TEST_F(SessionTest, ScreenLeftUnusableByTheGameIsTakenBackInTheStartMode) {
     }
 }
 
-TEST_F(SessionTest, TextScreenOfAnotherSizeLeftByTheGameIsUsedAndDosGetsItsOwnBackAtExit) {
+TEST_F(SessionTest, TextScreenOfAnotherSizeLeftByTheGameGivesWayToTheStartScreen) {
     keys(CHOOSE_DIAL);
     keys({KEY_ENTER});
     auto play = sim::on_exec;
@@ -612,8 +613,8 @@ TEST_F(SessionTest, TextScreenOfAnotherSizeLeftByTheGameIsUsedAndDosGetsItsOwnBa
         return play(path, tail);
     };
     EXPECT_EQ(1, session_start());
-    EXPECT_EQ(0, sim::mode_sets) << "a text screen the launcher can use is taken as it is";
-    EXPECT_EQ(50, sim::rows());
+    EXPECT_EQ(1, sim::mode_sets) << "the start mode set again";
+    EXPECT_EQ(25, sim::rows());
     EXPECT_EQ("Returning from Vector Siege...", row(0).substr(25, 30));
     app_shutdown();
     EXPECT_EQ(3, sim::memory[0x449]);
@@ -662,6 +663,24 @@ TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatu
     EXPECT_NE(std::string::npos, sim::stdout_text.find("\r\nNot enough memory to return from the game\r\n"));
 }
 
+TEST_F(SessionTest, ImageDamagedInExtendedMemoryTakesTheLostPathWithItsOwnMessage) {
+    // The game freed the launcher's XMS block, or took and filled it again:
+    // the image that comes back is not the one that went out.
+    sim::exec_copy_damaged = true;
+    keys(CHOOSE_DIAL);
+    int status = -1;
+    try {
+        session_start();
+    } catch (const sim::ProgramExit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(1, status);
+    ASSERT_EQ(1u, games.size());
+    expect_hung_up();
+    EXPECT_NE(std::string::npos,
+              sim::stdout_text.find("\r\nThe game damaged the copy of VSMODEM kept in extended memory\r\n"));
+}
+
 TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineBack) {
     // Each game leaves one thing behind; the far side keeps talking.
     struct Case {
@@ -699,6 +718,16 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
              dos_set_vector(0x00, stray);  // divide error
              dos_set_vector(0xFF, stray);
          }, 0, false},
+        {"another drive and folder, the speaker on", [] {
+             Regs r{};
+             r.ah = DOS_FN_SELECT_DRIVE;
+             r.dl = 3;
+             cpu_int(INT_DOS, r);
+             r = Regs{};
+             r.ah = DOS_FN_CHANGE_DIRECTORY;
+             cpu_int_ptr(INT_DOS, r, NearBuffer{"\\GAME", 6, BUFFER_IN});
+             port_out8(PORT_SYSTEM_CONTROL, (uint8_t)(port_in8(PORT_SYSTEM_CONTROL) ^ SYSTEM_SPEAKER_BITS));
+         }, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left);
@@ -707,6 +736,7 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
         keys(CHOOSE_DIAL);
         keys({KEY_ENTER});  // "Press a key to continue", or the error box
         uint8_t vectors[1024], mask = port_in8(PIC1_DATA);
+        uint8_t speaker = port_in8(PORT_SYSTEM_CONTROL) & SYSTEM_SPEAKER_BITS;
         uint16_t shape = bda_word(BDA_CURSOR_SHAPE);
         memcpy(vectors, sim::memory, sizeof vectors);
         uint8_t vectors_left[1024];
@@ -730,6 +760,9 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
         EXPECT_EQ(0, bda_byte(BDA_ACTIVE_PAGE)) << "the launcher draws on page 0";
         EXPECT_EQ(shape, bda_word(BDA_CURSOR_SHAPE));
         EXPECT_EQ(0, sim::border_colour);
+        EXPECT_EQ(2, sim::current_drive);
+        EXPECT_EQ("", sim::current_directory);
+        EXPECT_EQ(speaker, port_in8(PORT_SYSTEM_CONTROL) & SYSTEM_SPEAKER_BITS);
         app_shutdown();
         EXPECT_EQ(0, bda_byte(BDA_ACTIVE_PAGE));
         EXPECT_EQ(shape, bda_word(BDA_CURSOR_SHAPE));

@@ -65,3 +65,6 @@ bool host_line_start(const HostLineOptions& options, std::string& error) {
     };
     return true;
 }
+
+// The simulated PC has no XMS driver.
+void standin_free_parent_xms(uint16_t, bool) {}

@@ -6,6 +6,7 @@
 #include "platform/exec_return.h"
 #include "platform/fmt.h"
 #include "platform/pic.h"
+#include "platform/pit.h"
 #include "platform/uart.h"
 
 namespace {
@@ -46,6 +47,17 @@ struct Plan {
     int16_t border;      // -1: none
     int32_t parent;      // -1: none; 0 frees the parent's block
     bool header;
+    int16_t drive;       // -1: none
+    char directory[TEXT];
+    int16_t slave;       // -1: none
+    bool speaker;
+    bool oneshot;
+    int16_t vesa;        // -1: none
+    bool text;
+    bool tsr;
+    int32_t xms;         // -1: none
+    bool xms_fill;
+    bool timer;
 };
 
 uint16_t base;
@@ -121,7 +133,8 @@ bool read_plan(Plan& plan) {
     plan = Plan{};
     plan.limit = DEFAULT_LIMIT_TICKS;
     plan.mode = plan.irq_ier = plan.mask = plan.page = plan.border = -1;
-    plan.cursor = plan.parent = -1;
+    plan.cursor = plan.parent = plan.xms = -1;
+    plan.drive = plan.slave = plan.vesa = -1;
     int16_t h = dos_open("VSIEGE.INI", DOS_OPEN_READ);
     if (h < 0) return false;
     static char text[1024];
@@ -154,6 +167,17 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "border")) plan.border = (int16_t)decimal(value);
             else if (!strcmp(line, "parent")) plan.parent = (int32_t)decimal(value);
             else if (!strcmp(line, "header")) plan.header = decimal(value) != 0;
+            else if (!strcmp(line, "drive")) plan.drive = (int16_t)decimal(value);
+            else if (!strcmp(line, "cd")) str_format(plan.directory, TEXT, "%s", value);
+            else if (!strcmp(line, "slave")) plan.slave = (int16_t)decimal(value);
+            else if (!strcmp(line, "speaker")) plan.speaker = decimal(value) != 0;
+            else if (!strcmp(line, "oneshot")) plan.oneshot = decimal(value) != 0;
+            else if (!strcmp(line, "vesa")) plan.vesa = (int16_t)decimal(value);
+            else if (!strcmp(line, "text")) plan.text = decimal(value) != 0;
+            else if (!strcmp(line, "tsr")) plan.tsr = decimal(value) != 0;
+            else if (!strcmp(line, "xms")) plan.xms = (int32_t)decimal(value);
+            else if (!strcmp(line, "xmsfill")) plan.xms_fill = decimal(value) != 0;
+            else if (!strcmp(line, "timer")) plan.timer = decimal(value) != 0;
         }
         line = next;
     }
@@ -272,8 +296,131 @@ void break_header() {
     far_poke8((uint16_t)(psp + size), 0, BAD_SIGNATURE);
 }
 
+// The resident program's code, copied to the start of its block: INT 2Fh
+// AX=D7A0h answers AL=FFh, everything else goes on to the handler found.
+enum : uint16_t { TSR_CHAIN_ADDRESS = 9, TSR_PARAGRAPHS = 2 };
+uint8_t tsr_code[] = {
+    0x3D, 0xA0, 0xD7,  // cmp ax, D7A0h
+    0x75, 0x03,        // jne chain
+    0xB0, 0xFF,        // mov al, FFh
+    0xCF,              // iret
+    0xEA, 0, 0, 0, 0,  // chain: jmp far to the handler found (filled in)
+};
+
+// A block that owns itself (as a resident program's PSP block does, so that
+// DOS does not free it when we end), hooked on INT 2Fh.
+void leave_resident_program() {
+    uint16_t block = dos_alloc(TSR_PARAGRAPHS);
+    if (!block) return;
+    far_poke16((uint16_t)(block - 1), 1, block);  // the owner: itself
+    FarAddr old = dos_get_vector(INT_MULTIPLEX);
+    memcpy(&tsr_code[TSR_CHAIN_ADDRESS], &old.off, 2);
+    memcpy(&tsr_code[TSR_CHAIN_ADDRESS + 2], &old.seg, 2);
+    far_write(block, 0, tsr_code, sizeof tsr_code);
+    dos_set_vector(INT_MULTIPLEX, FarAddr{0, block});
+}
+
+// The VGA registers a game may leave set in text mode.
+enum : uint16_t {
+    VGA_SEQ_INDEX = 0x3C4,
+    VGA_DAC_WRITE = 0x3C8,
+    VGA_DAC_DATA = 0x3C9,
+    VGA_CRTC_INDEX = 0x3D4,
+};
+enum : uint8_t {
+    SEQ_CLOCKING = 0x01,
+    SEQ_SCREEN_OFF = 0x20,
+    CRTC_START_HIGH = 0x0C,
+    CRTC_START_LOW = 0x0D,
+    VIDEO_FONT_USER = 0x10,  // AH=11h AL=10h: a font from ES:BP
+    VIDEO_BLINK = 0x03,      // AH=10h AL=03h BL=0: intensity instead of blink
+    ALT_PALETTE_LOADING = 0x31,
+    FONT_HEIGHT = 16,
+};
+
+void leave_text_mode_state() {
+    port_out8(VGA_DAC_WRITE, 0);
+    for (uint16_t i = 0; i < 256 * 3; ++i) port_out8(VGA_DAC_DATA, 0);
+    Regs r{};
+    r.ah = 0x12;
+    r.bl = ALT_PALETTE_LOADING;
+    r.al = 1;  // off
+    cpu_int(INT_VIDEO, r);
+    // Every character a checkerboard.
+    static uint8_t font[256 * FONT_HEIGHT];
+    for (uint16_t i = 0; i < sizeof font; ++i) font[i] = (i & 1) ? 0xAA : 0x55;
+    r = Regs{};
+    r.ah = VIDEO_CHARACTER_SET;
+    r.al = VIDEO_FONT_USER;
+    r.bh = FONT_HEIGHT;
+    r.cx = 256;
+    r.es = cpu_data_segment();
+    r.bp = (uint16_t)(uintptr_t)font;
+    cpu_int(INT_VIDEO, r);
+    r = Regs{};
+    r.ah = VIDEO_PALETTE;
+    r.al = VIDEO_BLINK;
+    r.bl = 0;
+    cpu_int(INT_VIDEO, r);
+    port_out8(VGA_CRTC_INDEX, CRTC_START_HIGH);
+    port_out8(VGA_CRTC_INDEX + 1, 0x02);
+    port_out8(VGA_CRTC_INDEX, CRTC_START_LOW);
+    port_out8(VGA_CRTC_INDEX + 1, 0x80);
+    port_out8(VGA_SEQ_INDEX, SEQ_CLOCKING);
+    port_out8(VGA_SEQ_INDEX + 1, (uint8_t)(port_in8(VGA_SEQ_INDEX + 1) | SEQ_SCREEN_OFF));
+}
+
+// The end from inside our own timer handler: INT 21h AH=4Ch with IRQ 0 in
+// service, no end of interrupt sent.
+uint8_t exit_in_timer[] = {
+    0xB8, 0x00, 0x4C,  // mov ax, 4C00h (AL: the exit code, filled in)
+    0xCD, 0x21,        // int 21h
+};
+
+[[noreturn]] void end_in_timer_handler(uint8_t code) {
+    exit_in_timer[1] = code;
+    dos_set_vector(PIC_IRQ_BASE_VECTOR, FarAddr{(uint16_t)(uintptr_t)exit_in_timer, cpu_data_segment()});
+    port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~1u));
+    cpu_sti();
+    for (;;) {
+    }
+}
+
+void change_directory(const Plan& plan) {
+    if (plan.drive >= 0) {
+        Regs r{};
+        r.ah = DOS_FN_SELECT_DRIVE;
+        r.dl = (uint8_t)plan.drive;
+        cpu_int(INT_DOS, r);
+    }
+    if (plan.directory[0]) {
+        Regs r{};
+        r.ah = DOS_FN_CHANGE_DIRECTORY;
+        cpu_int_ptr(INT_DOS, r, NearBuffer{plan.directory, (uint16_t)(strlen(plan.directory) + 1), BUFFER_IN});
+    }
+}
+
 // What the plan says to leave behind, just before the end.
 void leave_behind(const Plan& plan) {
+    change_directory(plan);
+    if (plan.slave >= 0) port_out8(PIC2_DATA, (uint8_t)plan.slave);
+    if (plan.speaker) port_out8(PORT_SYSTEM_CONTROL, (uint8_t)(port_in8(PORT_SYSTEM_CONTROL) | SYSTEM_SPEAKER_BITS));
+    if (plan.oneshot) {
+        cpu_cli();
+        port_out8(PIT_COMMAND, PIT_SELECT_CHANNEL0 | PIT_ACCESS_LOW_HIGH);  // mode 0
+        port_out8(PIT_CHANNEL0, 0x00);
+        port_out8(PIT_CHANNEL0, 0x10);
+        cpu_sti();
+    }
+    if (plan.vesa >= 0) {
+        Regs r{};
+        r.ax = 0x4F02;
+        r.bx = (uint16_t)plan.vesa;
+        cpu_int(INT_VIDEO, r);
+    }
+    if (plan.text) leave_text_mode_state();
+    if (plan.tsr) leave_resident_program();
+    if (plan.xms >= 0) standin_free_parent_xms((uint16_t)plan.xms, plan.xms_fill);
     if (plan.irq_ier >= 0 && irq >= 0 && irq < 8) {
         dos_set_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq), own(irq_handler));
         uint16_t lcr = (uint16_t)(base + UART_LCR);
@@ -391,6 +538,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     }
     leave_behind(plan);
     if (plan.resident) stay_resident(plan.exit_code);
+    if (plan.timer) end_in_timer_handler(plan.exit_code);
     return plan.exit_code;
 }
 

@@ -33,6 +33,26 @@
 //                 N paragraphs, or freed with 0
 //   header 1      the signature of a memory block header overwritten: the
 //                 free block it leaves right above its own, after shrinking
+//   drive N       the current drive N (0: A, 3: D)
+//   cd NAME       the current directory changed to NAME, as games change to
+//                 their data folder
+//   slave N       the slave 8259's mask set to N
+//   speaker 1     the speaker on (port 61h bits 0 and 1)
+//   oneshot 1     PIT channel 0 in one-shot mode (mode 0): one tick more, then none
+//   vesa N        VESA mode N (INT 10h AX=4F02h; 257 is 640 x 480, 256 colours)
+//   text 1        in text mode: the DAC faded to black, the BIOS's default
+//                 palette loading switched off, a font of its own, the CRTC
+//                 start address moved, the screen blanked through the
+//                 sequencer, blink off
+//   tsr 1         a resident program of its own left behind: a block of
+//                 memory that owns itself, with an INT 2Fh handler in it that
+//                 answers AX=D7A0h with AL=FFh and chains everything else
+//   xms N         the parent's XMS block freed; N is the offset in the
+//                 parent's memory of the handle (the launcher's swap record)
+//   xmsfill 1     with xms: the block taken again at the same size and filled
+//   timer 1       the end from inside its own timer interrupt handler (INT
+//                 08h), with INT 21h AH=4Ch before any end of interrupt: IRQ 0
+//                 is left in service (after all the other leftovers)
 // The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
 // (ok or what is wrong), "pic" (the master 8259's mask it found, in hex),
 // "env" (the value of VSTEST), "received", "carrier",
@@ -44,3 +64,8 @@
 
 // Runs the stand-in on the command tail; returns its exit code.
 uint8_t standin_game(const char* tail);
+
+// The XMS block whose handle is the word at `offset` in the parent's memory
+// freed, then with `refill` taken again at its size and filled with bytes of
+// our own; each target its own (the simulated PC has no XMS: nothing).
+void standin_free_parent_xms(uint16_t offset, bool refill);
