@@ -10,8 +10,9 @@ one transmit-empty interrupt with a byte waiting in the transmit ring (a
 UART that reports one source and then none); a device whose IIR never
 reads "nothing pending" (the loop's bound reached); a spurious IRQ 7 (the
 UART reports nothing); and one received byte on an IRQ another handler
-uses too (the chained path: the stub jumps on to that handler, here five
-instructions that end the interrupt). Then the watchdog, which every
+uses too (the chained path: the stub calls that handler, here one that
+masks the IRQ and ends the interrupt as the AT BIOS's default does, then
+unmasks the IRQ again and sends its specific end of interrupt). Then the watchdog, which every
 reading of the clock runs (ticks_now from its entry to its return): a call
 between its looks, a look that finds nothing due, and a look that serves a
 received byte. Prints one markdown row for each, and a row of checks (ring
@@ -36,8 +37,10 @@ COM1 = 0x3F8
 TARGET_PER_BYTE = 60
 EOI, EOI_IRQ7 = 0x20, 0x67  # non-specific; specific for IRQ 7
 FOUND_SEG, FOUND_OFF = 0x4000, 0x0200  # the handler found at open, for the chained path
-FOUND_HANDLER = b"\x50\xb0\x20\xe6\x20\x58\xcf"  # push ax; mov al,20h; out 20h,al; pop ax; iret
-FOUND_INSTRUCTIONS = 5
+# push ax; in al,21h; or al,10h; out 21h,al; mov al,20h; out 20h,al; pop ax; iret
+FOUND_HANDLER = b"\x50\xe4\x21\x0c\x10\xe6\x21\xb0\x20\xe6\x20\x58\xcf"
+FOUND_INSTRUCTIONS = 8
+MASK_OPEN = 0xAC  # the 8259's mask with the session open: IRQ 4 unmasked
 CALL_RETURN = 0x0080  # where ticks_now returns to: the program segment prefix's command tail
 PASS_LIMIT = 256  # ISR_PASS_LIMIT in serial/serial.h
 STUCK_IIR = 0x04  # a device that is not a UART, reading "received data" for ever
@@ -73,7 +76,10 @@ def run(image, sym, case):
     # irq_entry fills in the stub's SS, its body, the EOI and the handler found.
     uc.mem_write(base + sym["irq_stack_pointer"] + 4, SEG.to_bytes(2, "little"))
     uc.mem_write(base + sym["irq_body"], sym["com_isr()"].to_bytes(4, "little"))
-    uc.mem_write(base + sym["irq_eoi"], bytes([EOI_IRQ7 if case in ("spurious", "irq7") else EOI]))
+    irq = 7 if case in ("spurious", "irq7") else 4
+    uc.mem_write(base + sym["irq_eoi"], bytes([EOI_IRQ7 if irq == 7 else EOI]))
+    uc.mem_write(base + sym["irq_unmask"], bytes([~(1 << irq) & 0xFF]))
+    uc.mem_write(base + sym["irq_own_eoi"], bytes([0x60 | irq]))
     uc.mem_write(base + sym["irq_chain"], FOUND_OFF.to_bytes(2, "little") + FOUND_SEG.to_bytes(2, "little"))
     uc.mem_write(FOUND_SEG * 16 + FOUND_OFF, FOUND_HANDLER)
     if case == "chained":
@@ -102,7 +108,7 @@ def run(image, sym, case):
 
     first = {"receive": [0x04], "irq7": [0x04], "chained": [0x04], "transmit": [0x02], "stuck": [],
              "spurious": []}[case]
-    uart = {"iir": first, "written": [], "eoi": [], "rbr_reads": 0, "iir_reads": 0}
+    uart = {"iir": first, "written": [], "eoi": [], "rbr_reads": 0, "iir_reads": 0, "mask": MASK_OPEN}
     count = [0]
 
     def on_code(uc_, address, size, _):
@@ -117,11 +123,15 @@ def run(image, sym, case):
         if port == COM1:
             uart["rbr_reads"] += 1
             return 0x5A
+        if port == 0x21:
+            return uart["mask"]
         return 0xFF
 
     def on_out(uc_, port, size, value, _):
         if port == 0x20:
             uart["eoi"].append(value)
+        elif port == 0x21:
+            uart["mask"] = value
         else:
             uart["written"].append((port, value))
 
@@ -139,9 +149,11 @@ def run(image, sym, case):
             problems.append(f"register {r} changed")
     if uc.reg_read(X.UC_X86_REG_SS) != OTHER_SS or uc.reg_read(X.UC_X86_REG_ESP) != OTHER_ESP:
         problems.append("SS:ESP not restored")
-    eois = [EOI_IRQ7] if case in ("spurious", "irq7") else [EOI]
+    eois = [EOI_IRQ7] if case in ("spurious", "irq7") else [EOI, 0x64] if case == "chained" else [EOI]
     if uart["eoi"] != eois:
         problems.append(f"{case}: end-of-interrupt commands {uart['eoi']}, not {eois}")
+    if uart["mask"] != MASK_OPEN:
+        problems.append(f"{case}: the 8259's mask left at {uart['mask']:02X}h")
     if case == "spurious":
         if uart["iir_reads"] != 1 or uart["rbr_reads"]:
             problems.append("spurious IRQ 7: more than one IIR read")
@@ -244,9 +256,10 @@ def main():
     print(f"| com_isr instructions per transmit-empty interrupt, entry to IRET | {counts['transmit']} |"
           f" one byte from the transmit ring; {name} |")
     chained = counts["chained"] - FOUND_INSTRUCTIONS
-    print(f"| com_isr instructions per received byte on a shared IRQ, entry to the jump on | {chained} |"
-          f" the chained path: the byte served, then the handler found at open ends the interrupt"
-          f" ({FOUND_INSTRUCTIONS} instructions of its own not counted); {name} |")
+    print(f"| com_isr instructions per received byte on a shared IRQ, entry to IRET | {chained} |"
+          f" the chained path: the byte served, the handler found at open called (one that masks the IRQ"
+          f" and ends the interrupt, as the AT BIOS's default does: its {FOUND_INSTRUCTIONS} instructions"
+          f" not counted), the IRQ unmasked again and its specific EOI; {name} |")
     print(f"| com_isr instructions when IIR never reads nothing pending, entry to IRET | {counts['stuck']} |"
           f" the loop's bound of {PASS_LIMIT} passes reached, one EOI; IIR stuck at {STUCK_IIR:02X}h; {name} |")
     print(f"| com_isr instructions for a spurious IRQ 7, entry to IRET | {counts['spurious']} |"
@@ -256,7 +269,7 @@ def main():
           f" and the watchdog's first test); a look every 2 ticks with nothing due {watchdog['look']},"
           f" one that serves a received byte {watchdog['rescue']}; {name} |")
     print(f"| com_isr emulated effects | {'as expected' if not problems else '; '.join(problems)} |"
-          f" byte stored or sent once, the EOIs, interrupted registers and SS:ESP back |")
+          f" byte stored or sent once, the EOIs, the 8259's mask, interrupted registers and SS:ESP back |")
 
 
 if __name__ == "__main__":

@@ -93,6 +93,24 @@ void pic_set_line(uint8_t irq, bool level) {
     lines = level ? (uint8_t)(lines | bit) : (uint8_t)(lines & ~bit);
 }
 
+// The AT BIOS's handler of an IRQ that nobody claimed: it reads the
+// in-service register and, for a hardware interrupt, keeps it in the BIOS
+// data area's byte 6Bh, masks that IRQ for good (not the cascade, IRQ 2) and
+// ends it; for a software interrupt (nothing in service) it keeps FFh there.
+void bios_default_irq_handler() {
+    constexpr uint16_t BDA_LAST_INTERRUPT = 0x46B;
+    write_port(PIC1_COMMAND, PIC_READ_ISR);
+    uint8_t in_service = read_port(PIC1_COMMAND);
+    if (!in_service) {
+        memory[BDA_LAST_INTERRUPT] = 0xFF;
+        return;
+    }
+    memory[BDA_LAST_INTERRUPT] = in_service;
+    uint8_t to_mask = (uint8_t)(in_service & ~(1u << 2));
+    write_port(PIC1_DATA, (uint8_t)(read_port(PIC1_DATA) | to_mask));
+    write_port(PIC1_COMMAND, PIC_EOI);
+}
+
 // Deliver requests by priority (IRQ 0 highest) while the interrupt flag is
 // set and nothing of equal or higher priority is in service. A vector left
 // at the BIOS's default handler is ended as that handler would.
@@ -115,7 +133,7 @@ void pic_deliver() {
         isr = (uint8_t)(isr | (1 << irq));
         ++delivered[irq];
         IntFrame frame{};
-        if (!invoke_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq), frame)) end_of_interrupt(irq);  // as the BIOS's handler does
+        if (!invoke_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq), frame)) bios_default_irq_handler();
     }
     delivering = false;
 }

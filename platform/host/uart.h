@@ -135,6 +135,9 @@ void pic_drop_edges(uint8_t irq, int count);
 void reset_serial_devices();        // from sim::reset
 void serial_io_time();              // a port access: the timeline moves
 void pic_deliver();                 // deliver pending interrupts (interrupt flag set)
+// What the AT BIOS's default handler of a hardware interrupt does (the
+// vector of an IRQ nobody claimed): the IRQ in service is masked and ended.
+void bios_default_irq_handler();
 void pic_set_line(uint8_t irq, bool level);
 void timeline_follow_host_clock(uint64_t (*host_clock_us)());  // the terminal run: time is the host's (nullptr: monotonic)
 void timeline_catch_up();           // in the terminal run: move on to the host clock

@@ -37,8 +37,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ComSetPort,
 // Open and close of each channel: the vector 8 + IRQ, only that IRQ's bit of
 // the 8259 mask, and the UART registers in the order they are written. The
 // close leaves the mask as the open found it, whether the IRQ was masked
-// (B8h, FFh) or unmasked by another user sharing it (00h); on IRQ 2, the
-// cascade of an AT, that keeps the second controller's interrupts going.
+// (B8h, FFh) or unmasked by another user sharing it (00h, its handler on the
+// vector: the BIOS's default would mask the IRQ at the request that dropping
+// OUT2 raises); on IRQ 2, the cascade of an AT, that keeps the second
+// controller's interrupts going.
 struct OpenCase {
     int16_t channel;
     int16_t set_base, set_irq;  // com_set_port first (0: not called)
@@ -56,9 +58,15 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         sim::uart_place(com, c.base, c.irq);
     }
     uint8_t vector = (uint8_t)(8 + c.irq);
-    FarAddr before = vector_of(vector);
+    FarAddr bios_default = vector_of(vector);
+    FarAddr sharer = sim::foreign_handler_entry([](IntFrame&) { port_out8(PIC1_COMMAND, PIC_EOI); });
     for (uint8_t initial_mask : {(uint8_t)0xB8, (uint8_t)0x00, (uint8_t)0xFF}) {
         SCOPED_TRACE(initial_mask);
+        FarAddr before = initial_mask ? bios_default : sharer;
+        sim::memory[vector * 4] = (uint8_t)before.off;
+        sim::memory[vector * 4 + 1] = (uint8_t)(before.off >> 8);
+        sim::memory[vector * 4 + 2] = (uint8_t)before.seg;
+        sim::memory[vector * 4 + 3] = (uint8_t)(before.seg >> 8);
         port_out8(PIC1_DATA, initial_mask);
         uint8_t bit = (uint8_t)(1 << c.irq);
         port_out8((uint16_t)(c.base + UART_LCR), 0x5B);  // a frame, break on: open keeps the frame only
@@ -70,11 +78,13 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         EXPECT_TRUE(same(saved_vector, before));
         EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask & ~bit));
         // First the probe: IER written with 0 and read back, with FFh in
-        // the scratch register between, and both given back. Then the FIFO emptied and off, the frame kept without break
-        // or DLAB before IER is written; IIR shows the transmit-empty source
-        // that enabling it raised, and reads "nothing pending" once OUT2 is on.
+        // the scratch register between, and both given back. Then the FIFO
+        // emptied, and left on as IIR shows it working (C0h), the frame kept
+        // without break or DLAB before IER is written; IIR shows the
+        // transmit-empty source that enabling it raised, and reads "nothing
+        // pending" once OUT2 is on.
         std::string log = std::regex_replace(uart_log_text(uart_log[com - 1]), std::regex("R6=.."), "R6");
-        EXPECT_EQ(log, "R1=00 R7=00 W1=00 W7=FF R1=00 W7=00 W1=00 W2=07 W2=00 R3=5B W3=1B W1=03 R0=00 R2=02 R5=60 R6 W4=0B R2=01");
+        EXPECT_EQ(log, "R1=00 R7=00 W1=00 W7=FF R1=00 W7=00 W1=00 W2=07 R2=C1 R3=5B W3=1B W1=03 R0=00 R2=C2 R5=60 R6 W4=0B R2=C1");
         sim::UartRegisters r = sim::uart_registers(com);
         EXPECT_EQ(r.ier, 0x03);
         EXPECT_EQ(r.mcr, 0x0B);

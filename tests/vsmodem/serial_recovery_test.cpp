@@ -63,7 +63,7 @@ TEST_F(SerialTest, SessionWorksWhateverStateAnotherProgramLeftInTheUart) {
 
         ASSERT_EQ(com_open(1), 1);
         EXPECT_EQ(sim::uart_registers(1).ier, 0x03);
-        EXPECT_FALSE(sim::uart_registers(1).fifo_on);
+        EXPECT_TRUE(sim::uart_registers(1).fifo_on) << "emptied, and on again";
         ASSERT_EQ(com_set_line(9600, 8, 1, PARITY_NONE), 1);
         puts_all("ATZ\r");
         settle(10000);
