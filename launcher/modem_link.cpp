@@ -28,10 +28,12 @@ const char MSG_COMMAND[] = "Failed sending command to modem";
 const char MSG_TIMEOUT[] = "Timed out waiting for modem to connect";
 const char MSG_LOST[] = "The connection was lost before the game started";
 const char MSG_NO_NUMBER[] = "No number to dial";
+const char MSG_IRQ[] = "No interrupt came from the serial port";
 
 const char DETAIL_NO_NUMBER[] = "Enter on Telephone Number opens the directory";
 const char DETAIL_SILENT[] = "the modem never answered";
 const char DETAIL_NO_CALL[] = "no call to answer, or the caller hung up";
+const char DETAIL_IRQ_FORMAT[] = "no IRQ %d from port %03Xh";
 
 // What each kind of session sends after the initialisation (a dial: the
 // prefix, the number follows), and the status line that shows it.
@@ -245,6 +247,15 @@ int16_t send_commands(SessionMode mode) {
         return 0;
     }
     wait_seconds(AFTER_INIT_SECONDS);
+    // The modem's answer came only through the driver's watchdog, and not
+    // one interrupt of the UART: it interrupts on another IRQ than the one
+    // set. Named before the dial, and no game is started on that IRQ.
+    if (com_irq_unheard()) {
+        str_format(session_text, sizeof session_text, DETAIL_IRQ_FORMAT, (int)com_open_irq,
+                   (unsigned)(uint16_t)com_base[active_channel - 1]);
+        session_fail(MSG_IRQ, session_text);
+        return 0;
+    }
 
     const ModeCommand& sent = MODE_COMMANDS[mode];
     if (mode != MODE_DIAL) copy_text(session_command, setting_value(sent.setting), SESSION_TEXT - 2);

@@ -24,6 +24,7 @@ uint8_t com_open_irq;
 uint8_t com_slave_mask_bit;
 uint16_t com_watchdog_rescues;
 uint8_t com_isr_moved;
+uint8_t com_watchdog_heard;
 
 namespace {
 
@@ -286,4 +287,4 @@ void com_break() {
 
 int16_t com_carrier() { return (port_in8(port(UART_MSR)) & UART_MSR_DCD) ? 1 : 0; }
 
-int16_t com_irq_unheard() { return com_hooked && com_watchdog_rescues && !com_isr_moved ? 1 : 0; }
+int16_t com_irq_unheard() { return com_hooked && com_watchdog_heard && !com_isr_moved ? 1 : 0; }

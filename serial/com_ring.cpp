@@ -115,8 +115,10 @@ void com_watchdog(uint32_t now) {
     bool tx_due = (lsr & UART_LSR_THRE) && !tx_idle && tx_tail == watchdog_tx_tail;
     if (rx_due || tx_due) {
         ++com_watchdog_rescues;
+        uint16_t head = rx_head;
         cpu_cli();
         com_poll();
+        if (rx_head != head) com_watchdog_heard = 1;
         // Every source served, and still an empty holding register the UART
         // never reported (a clone that loses a transmit-empty source):
         // nothing would send the rest of the ring, so send it on as the
@@ -130,6 +132,7 @@ void com_watchdog(uint32_t now) {
 
 void com_watchdog_start() {
     com_watchdog_rescues = 0;
+    com_watchdog_heard = 0;
     com_isr_moved = 0;
     watchdog_rx_head = rx_head;
     watchdog_tx_tail = tx_tail;

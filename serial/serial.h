@@ -96,9 +96,11 @@ extern uint8_t com_isr_chain;
 // and put back by com_close with the IRQ masked.
 extern uint8_t com_vector_dangling;
 extern uint16_t com_watchdog_rescues;   // looks of the watchdog that served the UART since com_open
-// Nonzero once the watchdog has found the rings moved between two of its
-// looks (by com_isr, as nothing else moves them), since com_open.
+// Since com_open: nonzero once the watchdog has found the rings moved
+// between two of its looks (by com_isr, as nothing else moves them); nonzero
+// once a look of its own has received bytes.
 extern uint8_t com_isr_moved;
+extern uint8_t com_watchdog_heard;
 // The open channel's I/O base, com_base[active_channel - 1] as com_open
 // found it, for com_isr, which then needs no table look-up or channel check
 // on the path of every received byte; 0 while no channel is open (the
@@ -213,9 +215,9 @@ int16_t com_getc();
 // 1 when the receive ring is empty, else 0.
 int16_t com_rx_empty();
 
-// 1 when, since com_open, the watchdog has had to serve the UART and not one
-// of its interrupts has reached com_isr: the UART raises another IRQ than
-// the one hooked (or none). Else 0.
+// 1 when, since com_open, bytes have come in through the watchdog and not
+// one interrupt of the UART has moved a byte: the UART raises another IRQ
+// than the one hooked (or none). Else 0.
 int16_t com_irq_unheard();
 
 // 1 while the modem reports a carrier (DCD, bit 7 of the modem status
