@@ -112,6 +112,59 @@ INSTANTIATE_TEST_SUITE_P(Channels, ComOpenClose,
                                            OpenCase{3, 0, 0, 0x3E8, 5}, OpenCase{4, 0, 0, 0x2E8, 7},
                                            OpenCase{3, 0x3E8, 4, 0x3E8, 4}, OpenCase{2, 0x2E0, 2, 0x2E0, 2}));
 
+// com_set_port on the open channel changes the table only: the close puts
+// back the vector and the mask bit of the IRQ that was hooked and lets go of
+// the UART that was programmed; the next open takes the new port and IRQ.
+TEST_F(SerialTest, SetPortWhileOpenTakesEffectAtTheNextOpen) {
+    FarAddr irq4_before = vector_of(0x0C), irq3_before = vector_of(0x0B);
+    sim::uart_place(2, 0x2F8, 3);
+    ASSERT_EQ(com_open(1), 1);
+    com_set_port(1, 0x2F8, 3);
+    EXPECT_TRUE(same(vector_of(0x0B), irq3_before));
+    com_close(0);
+    EXPECT_TRUE(same(vector_of(0x0C), irq4_before));
+    EXPECT_EQ(sim::pic_mask(), 0xB8);
+    EXPECT_EQ(sim::uart_registers(1).mcr, 0x00);
+    EXPECT_EQ(sim::uart_registers(1).ier, 0x00);
+    ASSERT_EQ(com_open(1), 1);
+    EXPECT_FALSE(same(vector_of(0x0B), irq3_before));
+    EXPECT_TRUE(same(vector_of(0x0C), irq4_before));
+    EXPECT_EQ(sim::uart_registers(2).mcr, 0x0B);
+    com_close(0);
+    EXPECT_TRUE(same(vector_of(0x0B), irq3_before));
+    EXPECT_EQ(sim::pic_mask(), 0xB8);
+}
+
+// IRQ 2 on an AT is the slave's IRQ 9, handed on by the BIOS to vector 0Ah:
+// the session unmasks IRQ 9 at the slave, works by interrupts, and puts the
+// slave's mask back as it found it.
+TEST_F(SerialTest, Irq2OnAnAtIsTheSlavesIrq9UnmaskedForTheSession) {
+    RecordingPeer com2;
+    com2.com = 2;
+    sim::uart_place(2, 0x2F8, 2);
+    sim::attach_line_peer(2, &com2);
+    com_set_port(2, 0x2F8, 2);
+    for (uint8_t slave_mask : {(uint8_t)0xFF, (uint8_t)0xBD}) {
+        SCOPED_TRACE(slave_mask);
+        port_out8(PIC2_DATA, slave_mask);
+        com2.sent.clear();
+        ASSERT_EQ(com_open(2), 1);
+        ASSERT_EQ(com_set_line(9600, 8, 1, PARITY_NONE), 1);
+        EXPECT_EQ(sim::pic_slave_mask(), (uint8_t)(slave_mask & ~0x02));
+        for (char ch : std::string("ATZ\r")) ASSERT_EQ(com_putc((uint8_t)ch), 1);
+        com2.send("OK\r\n");
+        while (sim::uart_rx_pending(2)) sim::advance_us(100);
+        sim::advance_us(10000);
+        EXPECT_EQ(std::string(com2.sent.begin(), com2.sent.end()), "ATZ\r");
+        EXPECT_EQ(received_text(), "OK\r\n");
+        EXPECT_EQ(com_watchdog_rescues, 0) << "by interrupts";
+        com_close(0);
+        EXPECT_EQ(sim::pic_slave_mask(), slave_mask);
+        EXPECT_EQ(sim::pic_mask(), 0xB8);
+    }
+    sim::attach_line_peer(2, nullptr);
+}
+
 TEST_F(SerialTest, OpenRefusesChannelsOutsideOneToFourAndTouchesNothing) {
     for (int16_t channel : {0, 5, -1}) {
         uint8_t mask = sim::pic_mask();
