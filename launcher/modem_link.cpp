@@ -230,6 +230,20 @@ int16_t await_connect(SessionMode mode) {
     return 1;
 }
 
+// 0 after the error box when the modem's answers have come only through the
+// driver's watchdog and not one interrupt of the UART has moved a byte: it
+// interrupts on another IRQ than the one set. Asked after the
+// initialisation command's pause, so that it is named before the dial, and
+// again at the connect (an answer that came too slowly for the pause), so
+// that no game is started on that IRQ.
+int16_t irq_heard() {
+    if (!com_irq_unheard()) return 1;
+    str_format(session_text, sizeof session_text, DETAIL_IRQ_FORMAT, (int)com_open_irq,
+               (unsigned)(uint16_t)com_base[active_channel - 1]);
+    session_fail(MSG_IRQ, session_text);
+    return 0;
+}
+
 void discard_received() {
     for (; !com_rx_empty(); com_getc()) modem_heard = true;
 }
@@ -247,15 +261,7 @@ int16_t send_commands(SessionMode mode) {
         return 0;
     }
     wait_seconds(AFTER_INIT_SECONDS);
-    // The modem's answer came only through the driver's watchdog, and not
-    // one interrupt of the UART: it interrupts on another IRQ than the one
-    // set. Named before the dial, and no game is started on that IRQ.
-    if (com_irq_unheard()) {
-        str_format(session_text, sizeof session_text, DETAIL_IRQ_FORMAT, (int)com_open_irq,
-                   (unsigned)(uint16_t)com_base[active_channel - 1]);
-        session_fail(MSG_IRQ, session_text);
-        return 0;
-    }
+    if (!irq_heard()) return 0;
 
     const ModeCommand& sent = MODE_COMMANDS[mode];
     if (mode != MODE_DIAL) copy_text(session_command, setting_value(sent.setting), SESSION_TEXT - 2);
@@ -289,7 +295,7 @@ int16_t modem_ready(SessionMode mode) {
 }
 
 int16_t modem_connect(SessionMode mode) {
-    if (!send_commands(mode) || !await_connect(mode)) return 0;
+    if (!send_commands(mode) || !await_connect(mode) || !irq_heard()) return 0;
     session_status("Connection successful");
     session_park_cursor();
     if (!connection_holds(SESSION_PAUSE_SECONDS)) {
