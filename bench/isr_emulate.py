@@ -7,7 +7,8 @@ in real mode and runs its serial IRQ entry (irq_stub, which calls com_isr)
 from the first instruction to the IRET, as the CPU would enter it, against
 a small UART and 8259. Cases: one received byte on IRQ 4 and on IRQ 7 and
 one transmit-empty interrupt with a byte waiting in the transmit ring (a
-UART that reports one source and then none); a device whose IIR never
+UART that reports one source and then none); one received byte with the
+16550A's FIFO on (IIR bits 6-7 set); a device whose IIR never
 reads "nothing pending" (the loop's bound reached); a spurious IRQ 7 (the
 UART reports nothing); and one received byte on an IRQ another handler
 uses too (the chained path: the stub calls that handler, here one that
@@ -107,7 +108,8 @@ def run(image, sym, case):
     uc.reg_write(X.UC_X86_REG_EFLAGS, 0x0002)  # IF cleared by the interrupt
 
     first = {"receive": [0x04], "irq7": [0x04], "chained": [0x04], "transmit": [0x02], "stuck": [],
-             "spurious": []}[case]
+             "spurious": [], "fifo": [0xC4]}[case]
+    nothing = 0xC1 if case == "fifo" else 0x01  # IIR with nothing pending (bits 6-7: the FIFO on)
     uart = {"iir": first, "written": [], "eoi": [], "rbr_reads": 0, "iir_reads": 0, "mask": MASK_OPEN}
     count = [0]
 
@@ -119,7 +121,7 @@ def run(image, sym, case):
             uart["iir_reads"] += 1
             if case == "stuck":
                 return STUCK_IIR
-            return uart["iir"].pop(0) if uart["iir"] else 0x01
+            return uart["iir"].pop(0) if uart["iir"] else nothing
         if port == COM1:
             uart["rbr_reads"] += 1
             return 0x5A
@@ -160,7 +162,7 @@ def run(image, sym, case):
     elif case == "stuck":
         if uart["iir_reads"] != PASS_LIMIT:
             problems.append(f"stuck IIR: {uart['iir_reads']} passes, not {PASS_LIMIT}")
-    elif case in ("receive", "irq7", "chained"):
+    elif case in ("receive", "irq7", "chained", "fifo"):
         ring = uc.mem_read(base + sym["com_rings"], 1)[0]
         if (ring, peek16("rx_count"), peek16("rx_head"), uart["rbr_reads"]) != (0x5A, 1, 1, 1):
             problems.append("received byte not stored once")
@@ -241,7 +243,7 @@ def main():
         image = f.read()
     name = com.rsplit("/", 1)[-1]
     counts, problems = {}, []
-    for case in ("receive", "irq7", "transmit", "stuck", "spurious", "chained"):
+    for case in ("receive", "irq7", "transmit", "stuck", "spurious", "chained", "fifo"):
         counts[case], found = run(image, sym, case)
         problems += found
     watchdog = {}
@@ -253,6 +255,9 @@ def main():
         verdict = "met" if rx <= TARGET_PER_BYTE else "missed"
         print(f"| com_isr instructions per received byte on {label}, entry to IRET | {rx} ({verdict}) |"
               f" at most {TARGET_PER_BYTE}; {name} emulated with python3-unicorn |")
+    print(f"| com_isr instructions per received byte with the 16550A's FIFO on, entry to IRET | {counts['fifo']} |"
+          f" IIR C4h, then C1h: the FIFO costs the routine nothing (one byte an interrupt, trigger level 1);"
+          f" {name} |")
     print(f"| com_isr instructions per transmit-empty interrupt, entry to IRET | {counts['transmit']} |"
           f" one byte from the transmit ring; {name} |")
     chained = counts["chained"] - FOUND_INSTRUCTIONS

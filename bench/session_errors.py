@@ -1,7 +1,9 @@
 """Seconds from choosing the session to the error box in DOSBox 0.74, for
-two failed calls: DOSBox's own modem dialling a loopback port where nobody
+three failed calls: DOSBox's own modem dialling a loopback port where nobody
 listens (NO CARRIER; the 3 s of pauses after the initialisation and the
-dial command are in it), and COM2 with no serial port.
+dial command are in it), COM2 with no serial port, and COM1 set as IRQ 4
+on a machine whose COM1 raises IRQ 5 (DOSBox's irq:5), with DOSBox's modem
+answering (the 2 s pause after the initialisation command is in it).
 
 A timed ESC is typed n ticks after the Enter that chooses the session; the
 box came first when its capture shows no key of the script typed after
@@ -75,6 +77,11 @@ def main():
     no_port = first_box_tick(
         1, 9, 4, {"com_channel": "COM2  port 2F8  IRQ 3", "phone_number": "5551234"}, "no serial port at 2F8h", lambda k: "disabled")
     print(row("Seconds from choosing the session to the box for COM2 with no serial port", no_port, 0.5))
+    wrong_irq = first_box_tick(
+        34, 90, 8, {"com_channel": "COM1  port 3F8  IRQ 4", "phone_number": "5551234"},
+        "No interrupt came from the serial port", lambda k: f"modem listenport:{7200 + k} irq:5")
+    print(row("Seconds from choosing the session to the wrong-IRQ box (COM1 raising IRQ 5, set as IRQ 4; "
+              "the 2 s pause after the initialisation command in it)", wrong_irq, 5))
     return 0
 
 

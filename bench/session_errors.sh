@@ -1,7 +1,7 @@
 #!/bin/sh
 # Seconds from choosing the session to the error box in DOSBox 0.74 for a
-# dial nobody answers (NO CARRIER) and for a COM channel with no serial port
-# (bench/session_errors.py). Run from the repository root after `make host
+# dial nobody answers (NO CARRIER), for a COM channel with no serial port and
+# for a UART that raises another IRQ than the one set (bench/session_errors.py). Run from the repository root after `make host
 # dos`. Always exits 0.
 cd "$(dirname "$0")/.." || exit 0
 if [ ! -f build/dos/VSMODEM.COM ] || ! command -v dosbox >/dev/null 2>&1; then
