@@ -43,10 +43,10 @@ enum : uint8_t {
 // other device's handler to call.
 enum : uint32_t { BIOS_ROM_START = 0xF0000, BIOS_ROM_END = 0x100000 };
 
-// The system's model byte, at the end of the BIOS ROM: the PC, XT, PCjr,
-// XT 286's forebears and the 8086 PS/2 models have one 8259; every other
-// (the AT and all its kin) has a slave on IRQ 2, to which the bus's IRQ 2
-// line is wired as IRQ 9.
+// The system's model byte, at the end of the BIOS ROM: the PC, the XT, the
+// PCjr, the Convertible and the 8086 PS/2 models have one 8259; every other
+// machine (the AT and all its kin) has a slave on IRQ 2, to which the bus's
+// IRQ 2 line is wired as IRQ 9.
 enum : uint16_t { BIOS_MODEL_SEG = 0xF000, BIOS_MODEL_OFF = 0xFFFE };
 constexpr uint8_t ONE_PIC_MODELS[] = {0xFF, 0xFE, 0xFD, 0xFB, 0xFA, 0xF9};
 enum : uint8_t { CASCADE_IRQ = 2, SLAVE_IRQ9_BIT = 1u << (9 - 8) };
@@ -183,7 +183,7 @@ int16_t com_open(int16_t channel) {
     cpu_cli();
     // The state another program may have left: a 16550's FIFO with bytes
     // in it (emptied), the divisor latch selected (IER would be its high
-    // byte), a break on. A 16550A's FIFO is then left on, at one byte a
+    // byte), a break on. A 16550A's FIFO is then left on, at one byte an
     // interrupt as without it: should an interrupt be lost, the 16 bytes
     // that follow wait there for the watchdog instead of overrunning the
     // one holding register. Where IIR does not report a working FIFO (the

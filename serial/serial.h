@@ -33,10 +33,11 @@ enum : uint16_t {
     RX_XOFF_LEVEL = COM_RING_SIZE - 1000,  // 3096 unread bytes: tell the peer to stop
     RX_XON_LEVEL = 1000,                   // read down to 1000: tell it to go on
     // Passes of com_isr's loop in one entry, at most. A UART has served all
-    // it reports within a few passes (one transmit-empty source, and one pass
-    // for each received byte, at most 16 in a 16550A's FIFO; a pass takes
-    // microseconds, a byte at 115200 bps 87). A device at the base that is not a UART (video cards
-    // decode 2E8h) may never read "nothing pending", and the loop would hold
+    // it reports within a few passes (one transmit-empty source, and one
+    // pass for each received byte, at most 16 in a 16550A's FIFO; a pass
+    // takes microseconds, a byte at 115200 bps 87). A device at the base
+    // that is not a UART (video cards decode 2E8h) may never read "nothing
+    // pending", and the loop would hold
     // the PC with interrupts off for ever. 256 passes are some 6,200
     // instructions and 512 port reads: a few milliseconds on a slow 386, well
     // inside one timer tick, so not even a tick is lost.
@@ -140,11 +141,11 @@ inline uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
 void com_set_port(int16_t channel, int16_t base, int16_t irq);
 
 // Hook channel's IRQ to com_isr and raise DTR, RTS and OUT2 (for IRQ 2 on
-// an AT, where it arrives as the slave's IRQ 9, IRQ 9 is unmasked too). Whatever state
-// another program left in the UART is undone first: a 16550's FIFO is
-// emptied (and left on, at one byte an interrupt, where IIR shows a 16550A's
-// working FIFO: an interrupt that is lost then costs no byte of the next
-// 16), the divisor latch deselected before IER is
+// an AT, where it arrives as the slave's IRQ 9, IRQ 9 is unmasked too).
+// Whatever state another program left in the UART is undone first: a
+// 16550's FIFO is emptied (and left on, at one byte an interrupt, where IIR
+// shows a 16550A's working FIFO: an interrupt that is lost then costs no
+// byte of the next 16), the divisor latch deselected before IER is
 // written, and the pending sources are served until IIR reads "nothing
 // pending" once the interrupt output is on (a source still up then would
 // give the 8259 no edge, and no interrupt would ever come). 1 on success, 0
