@@ -1,10 +1,12 @@
 """Seconds from choosing the session to the error box in DOSBox 0.74, for
 three failed calls: DOSBox's own modem dialling a loopback port where nobody
 listens (NO CARRIER; the 3 s of pauses after the initialisation and the
-dial command are in it), COM2 with no serial port, and a UART with nothing
+dial command are in it), COM2 with no serial port, a UART with nothing
 attached (serial1=dummy: the box comes at the end of the 2 s pause after
-the initialisation). And the seconds from the game's end to DTR down at the
-far side, the scripted modem on the null-modem wire.
+the initialisation), and COM1 set as IRQ 4 on a machine whose COM1 raises
+IRQ 5 (DOSBox's irq:5), with DOSBox's modem answering (the 2 s pause after
+the initialisation command is in it). And the seconds from the game's end
+to DTR down at the far side, the scripted modem on the null-modem wire.
 
 A timed ESC is typed n ticks after the Enter that chooses the session; the
 box came first when its capture shows no key of the script typed after
@@ -119,6 +121,11 @@ def main():
         30, 58, 4, {"phone_number": "5551234"}, "The modem did not answer", lambda k: "dummy")
     print(row("Seconds from choosing the session to the box for a UART with nothing attached "
               "(serial1=dummy)", silent, 3))
+    wrong_irq = first_box_tick(
+        34, 90, 8, {"com_channel": "COM1  port 3F8  IRQ 4", "phone_number": "5551234"},
+        "No interrupt came from the serial port", lambda k: f"modem listenport:{7200 + k} irq:5")
+    print(row("Seconds from choosing the session to the wrong-IRQ box (COM1 raising IRQ 5, set as IRQ 4; "
+              "the 2 s pause after the initialisation command in it)", wrong_irq, 5))
     seconds = game_end_to_dtr_down()
     what = "Seconds from the game's end (its last byte) to DTR down at the far side (DOSBox, null-modem wire)"
     if len(seconds) < HANG_UP_RUNS:

@@ -153,3 +153,10 @@ UARTLEFT_OBJ := $(call dos_obj,$(DOS_TOOL_COMMON) tools/dos/uartleft.cpp)
 $(DOS_OUT)/UARTLEFT.COM: $(UARTLEFT_OBJ) platform/dos/com.ld
 	$(call dos_link,0x800,$(UARTLEFT_OBJ))
 DOS_EXTRA += $(DOS_OUT)/UARTLEFT.COM
+
+# Leaves a handler of its own on IRQ 4, as other programs do
+# (tools/dos/irqleft.asm): all assembly, a .COM file as nasm writes it.
+$(DOS_OUT)/IRQLEFT.COM: tools/dos/irqleft.asm
+	@mkdir -p $(dir $@)
+	nasm -f bin $(DOS_WERROR) $< -o $@
+DOS_EXTRA += $(DOS_OUT)/IRQLEFT.COM

@@ -96,6 +96,19 @@ int16_t dos_find_program(const char* name, char* path, uint16_t size);
 FarAddr dos_get_vector(uint8_t vector);
 void dos_set_vector(uint8_t vector, FarAddr handler);
 
+// Who holds the memory at `address`, by the DOS memory chain (function 52h
+// gives its first block): a free block, a block of this program's own (its
+// image or environment), or anything else (another program's block, DOS's
+// own below the chain, an adapter or ROM above it). Unknown where DOS does
+// not give the chain or the walk finds it broken.
+enum DosHolder : uint8_t {
+    DOS_HELD_BY_OTHER,
+    DOS_HELD_FREE,
+    DOS_HELD_BY_US,
+    DOS_HELD_UNKNOWN,
+};
+DosHolder dos_memory_holder(FarAddr address);
+
 // Console: standard input status (function 0Bh; DOS also checks Ctrl-C
 // there), a key without echo (function 07h), bytes to standard output as
 // they are. Text goes to standard output through stdout_write and its

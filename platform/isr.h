@@ -48,15 +48,17 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body);
 // saves only what a C++ function may change (EAX, ECX, EDX) and DS, loads the
 // program's DS, switches to a stack of its own and calls `body`. When the
 // body returns 0 the stub sends `eoi` to the master 8259 and returns with
-// IRET; otherwise it restores everything and jumps to `chain`, the handler
-// the vector held before, as the CPU would have entered it (that handler
-// then ends the interrupt itself). The body runs with interrupts disabled
-// and must leave them so. It must use no string instruction, no ES, FS or
-// GS (far memory access loads FS) and call nothing: the DOS link checks each
-// such body (mk/isr_check.sh). There is one such entry: the COM channel's
-// IRQ.
+// IRET. Otherwise it restores everything and calls `chain`, the handler the
+// vector held before, as the CPU would have entered it (that handler ends
+// the interrupt itself, and may mask the IRQ); when it returns, the stub
+// clears bit `irq` of the master 8259's mask again, sends the specific end
+// of interrupt of `irq` and returns with IRET. The body runs with interrupts
+// disabled and must leave them so. It must use no string instruction, no ES,
+// FS or GS (far memory access loads FS) and call nothing: the DOS link checks
+// each such body (mk/isr_check.sh). There is one such entry: the COM
+// channel's IRQ.
 typedef uint8_t (*IrqBody)();
-FarAddr irq_entry(IrqBody body, uint8_t eoi, FarAddr chain);
+FarAddr irq_entry(IrqBody body, uint8_t eoi, uint8_t irq, FarAddr chain);
 
 // Run the interrupt handler at `handler` once, as the CPU enters one for a
 // hardware interrupt, and return when it returns. Called with interrupts

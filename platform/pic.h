@@ -6,8 +6,8 @@
 enum : uint16_t {
     PIC1_COMMAND = 0x20,  // OCW2 (end of interrupt), OCW3; reads IRR or ISR
     PIC1_DATA = 0x21,     // interrupt mask register: bit n set masks IRQ n
-    PIC2_COMMAND = 0xA0,  // the slave's
-    PIC2_DATA = 0xA1,     // bit n set masks IRQ 8 + n
+    PIC2_COMMAND = 0xA0,  // the AT's slave 8259, on the master's IRQ 2: IRQ 8-15
+    PIC2_DATA = 0xA1,     // its mask register: bit n set masks IRQ 8 + n
 };
 
 enum : uint8_t {

@@ -77,7 +77,7 @@ __attribute__((always_inline)) inline void serve(uint16_t base) {
 }
 
 // What the watchdog saw at its last look: the tick, and where the rings'
-// interrupt-side indices stood.
+// interrupt-side indices stood after it.
 uint32_t watchdog_tick;
 uint16_t watchdog_rx_head;
 uint16_t watchdog_tx_tail;
@@ -98,26 +98,44 @@ void com_poll() {
     if (com_isr_base) serve(com_isr_base);
 }
 
+// Each direction on its own: a received byte waits while the receive side
+// has not moved since the last look, or an empty holding register with
+// bytes due while the transmit side has not (bytes arriving all the while
+// say nothing about a transmit-empty interrupt that was lost). What the
+// rescue itself moves is not counted as the interrupt routine's work, so
+// the next look, if the interrupts are still missing, serves again; what
+// moved between two looks did so by interrupt (com_irq_unheard).
 void com_watchdog(uint32_t now) {
     if (!com_isr_base || (int32_t)(now - watchdog_tick) < WATCHDOG_TICKS) return;
     watchdog_tick = now;
-    uint16_t head = rx_head, tail = tx_tail;
-    bool moved = head != watchdog_rx_head || tail != watchdog_tx_tail;
-    watchdog_rx_head = head;
-    watchdog_tx_tail = tail;
-    if (moved) return;  // the interrupt routine has been at work
-    uint8_t lsr = port_in8((uint16_t)(com_isr_base + UART_LSR));
-    bool due = (lsr & UART_LSR_DR) || ((lsr & UART_LSR_THRE) && !tx_idle);
-    if (!due) return;
-    ++com_watchdog_rescues;
-    cpu_cli();
-    com_poll();
-    // Every source served, and still an empty holding register the UART
-    // never reported (a clone that loses a transmit-empty source): nothing
-    // would send the rest of the ring, so send it on as the source would.
     uint16_t base = com_isr_base;
-    if ((port_in8((uint16_t)(base + UART_LSR)) & UART_LSR_THRE) && !tx_idle) transmit_next(base);
-    cpu_sti();
+    if (rx_head != watchdog_rx_head || tx_tail != watchdog_tx_tail) com_isr_moved = 1;
+    uint8_t lsr = port_in8((uint16_t)(base + UART_LSR));
+    bool rx_due = (lsr & UART_LSR_DR) && rx_head == watchdog_rx_head;
+    bool tx_due = (lsr & UART_LSR_THRE) && !tx_idle && tx_tail == watchdog_tx_tail;
+    if (rx_due || tx_due) {
+        ++com_watchdog_rescues;
+        uint16_t head = rx_head;
+        cpu_cli();
+        com_poll();
+        if (rx_head != head) com_watchdog_heard = 1;
+        // Every source served, and still an empty holding register the UART
+        // never reported (a clone that loses a transmit-empty source):
+        // nothing would send the rest of the ring, so send it on as the
+        // source would.
+        if ((port_in8((uint16_t)(base + UART_LSR)) & UART_LSR_THRE) && !tx_idle) transmit_next(base);
+        cpu_sti();
+    }
+    watchdog_rx_head = rx_head;
+    watchdog_tx_tail = tx_tail;
+}
+
+void com_watchdog_start() {
+    com_watchdog_rescues = 0;
+    com_watchdog_heard = 0;
+    com_isr_moved = 0;
+    watchdog_rx_head = rx_head;
+    watchdog_tx_tail = tx_tail;
 }
 
 void com_flush() {
@@ -135,7 +153,8 @@ int16_t com_putc(int16_t byte) {
         // Tested again after every wait: the ring may have drained completely
         // meanwhile, and a byte queued behind an idle transmitter would stay.
         if (tx_idle) {
-            port_out8((uint16_t)(com_base[active_channel - 1] + UART_THR), (uint8_t)byte);
+            uint16_t base = com_isr_base ? com_isr_base : (uint16_t)com_base[active_channel - 1];
+            port_out8((uint16_t)(base + UART_THR), (uint8_t)byte);
             tx_idle = 0;
             cpu_sti();
             return 1;

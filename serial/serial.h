@@ -33,10 +33,11 @@ enum : uint16_t {
     RX_XOFF_LEVEL = COM_RING_SIZE - 1000,  // 3096 unread bytes: tell the peer to stop
     RX_XON_LEVEL = 1000,                   // read down to 1000: tell it to go on
     // Passes of com_isr's loop in one entry, at most. A UART has served all
-    // it reports within a few passes (one received byte and one transmit-empty
-    // source at a time, without its FIFO; a pass takes microseconds, a byte
-    // at 115200 bps 87). A device at the base that is not a UART (video cards
-    // decode 2E8h) may never read "nothing pending", and the loop would hold
+    // it reports within a few passes (one transmit-empty source, and one
+    // pass for each received byte, at most 16 in a 16550A's FIFO; a pass
+    // takes microseconds, a byte at 115200 bps 87). A device at the base
+    // that is not a UART (video cards decode 2E8h) may never read "nothing
+    // pending", and the loop would hold
     // the PC with interrupts off for ever. 256 passes are some 6,200
     // instructions and 512 port reads: a few milliseconds on a slow 386, well
     // inside one timer tick, so not even a tick is lost.
@@ -78,15 +79,29 @@ enum : int32_t {
 extern int16_t com_base[COM_CHANNELS];  // I/O base of COM1..COM4
 extern int16_t com_irq[COM_CHANNELS];   // IRQ of COM1..COM4
 extern int16_t active_channel;          // 1..4, the channel com_open last took
+extern uint8_t com_open_irq;            // the IRQ com_open hooked (com_irq may change meanwhile)
 extern FarAddr saved_vector;            // vector 8 + IRQ as com_open found it
 extern uint8_t saved_mask_bit;          // the IRQ's bit of the 8259 mask as com_open found it
+extern uint8_t com_slave_mask_bit;      // IRQ 9's bit of the AT's slave mask, for IRQ 2
 extern int16_t com_hooked;              // nonzero from com_open to com_close
-// Nonzero when the IRQ was in use by another handler at open (its mask bit
-// clear and its vector not the BIOS's): com_isr then hands every interrupt
-// on to that handler after serving its own UART, and com_close gives that
-// handler one call, so that nothing its device raised meanwhile goes unseen.
+// Nonzero when another program's handler may serve a device on the IRQ: it
+// was unmasked at open and its vector leads neither into the BIOS ROM nor
+// into memory no program holds. com_isr then has every interrupt go on to
+// that handler after serving its own UART (the entry stub unmasks the IRQ
+// again should that handler mask it, as the AT BIOS's default at the end of
+// DOS's STACKS= chain does), and com_close gives that handler one call, so
+// that nothing its device raised meanwhile goes unseen.
 extern uint8_t com_isr_chain;
-extern uint16_t com_watchdog_rescues;   // times the watchdog served the UART
+// Nonzero when the vector found at open leads into a free memory block or
+// into the launcher's own (a program that ended and left it): never called,
+// and put back by com_close with the IRQ masked.
+extern uint8_t com_vector_dangling;
+extern uint16_t com_watchdog_rescues;   // looks of the watchdog that served the UART since com_open
+// Since com_open: nonzero once the watchdog has found the rings moved
+// between two of its looks (by com_isr, as nothing else moves them); nonzero
+// once a look of its own has received bytes.
+extern uint8_t com_isr_moved;
+extern uint8_t com_watchdog_heard;
 // The open channel's I/O base, com_base[active_channel - 1] as com_open
 // found it, for com_isr, which then needs no table look-up or channel check
 // on the path of every received byte; 0 while no channel is open (the
@@ -121,12 +136,16 @@ uint32_t ticks_now();
 inline uint32_t ticks_since(uint32_t start) { return ticks_now() - start; }
 
 // Set channel's I/O base and IRQ; ignored unless channel is 1..4, base
-// 100h..400h and irq 2..7.
+// 100h..400h and irq 2..7. On the open channel it takes effect at the next
+// com_open: until com_close, the driver keeps to the base and IRQ it hooked.
 void com_set_port(int16_t channel, int16_t base, int16_t irq);
 
-// Hook channel's IRQ to com_isr and raise DTR, RTS and OUT2. Whatever state
-// another program left in the UART is undone first: a 16550's FIFO is
-// emptied and switched off, the divisor latch deselected before IER is
+// Hook channel's IRQ to com_isr and raise DTR, RTS and OUT2 (for IRQ 2 on
+// an AT, where it arrives as the slave's IRQ 9, IRQ 9 is unmasked too).
+// Whatever state another program left in the UART is undone first: a
+// 16550's FIFO is emptied (and left on, at one byte an interrupt, where IIR
+// shows a 16550A's working FIFO: an interrupt that is lost then costs no
+// byte of the next 16), the divisor latch deselected before IER is
 // written, and the pending sources are served until IIR reads "nothing
 // pending" once the interrupt output is on (a source still up then would
 // give the 8259 no edge, and no interrupt would ever come). 1 on success, 0
@@ -145,8 +164,10 @@ int16_t com_open(int16_t channel);
 // (divisor written, DLAB left on).
 int16_t com_set_line(int32_t speed, int16_t data_bits, int16_t stop_bits, int16_t parity);
 
-// Drain the transmit ring (190 ticks at most) and the wire (19 ticks), unhook
-// the IRQ, leave its mask bit as com_open found it and restore the vector;
+// Drain the transmit ring (190 ticks at most) and the wire (19 ticks), switch
+// the FIFO off, unhook the IRQ, leave its mask bit as com_open found it
+// (masked when the vector found leads into memory no program holds; IRQ 9's
+// bit of the slave too, for IRQ 2 on an AT) and restore the vector;
 // keep_line = 0 also drops DTR, RTS and OUT2. keep_line = 1 first queues an
 // XON when the driver's XOFF is outstanding, so that the program that takes
 // the line over does not inherit a paused peer. Does nothing when no channel
@@ -170,10 +191,15 @@ uint8_t com_isr();
 void com_poll();
 
 // The watchdog, on every reading of the clock (every wait of the driver and
-// of its user reads ticks_now): at most once in WATCHDOG_TICKS, when the
-// rings' interrupt-side indices have not moved since the last look and the
-// UART shows received data or an empty transmitter with bytes due, com_poll.
+// of its user reads ticks_now): once in WATCHDOG_TICKS it looks, and serves
+// the UART (com_poll) when it shows a received byte while the receive side
+// has not moved since the last look, or an empty transmitter with bytes due
+// while the transmit side has not.
 void com_watchdog(uint32_t now);
+
+// The watchdog's state for a session that starts: no rescue yet, nothing
+// moved, the rings' indices as they stand. Called by com_open.
+void com_watchdog_start();
 
 // Empty both rings and mark the transmitter idle, with no flow-control byte
 // due and no XOFF outstanding: the program-start state. Called by com_open
@@ -189,6 +215,11 @@ int16_t com_getc();
 
 // 1 when the receive ring is empty, else 0.
 int16_t com_rx_empty();
+
+// 1 when, since com_open, bytes have come in through the watchdog and not
+// one interrupt of the UART has moved a byte: the UART raises another IRQ
+// than the one hooked (or none). Else 0.
+int16_t com_irq_unheard();
 
 // 1 while the modem reports a carrier (DCD, bit 7 of the modem status
 // register of the open channel), else 0.

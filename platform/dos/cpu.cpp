@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include "platform/cpu.h"
 #include "platform/isr.h"
+#include "platform/pic.h"
 #include "asm_layout.h"  // generated from platform/dos/layout.inc
 
 // The layouts the assembly relies on, as platform/dos/layout.inc gives them:
@@ -39,6 +40,8 @@ extern "C" void irq_stub();
 extern "C" IrqBody irq_body;
 extern "C" uint8_t irq_eoi;
 extern "C" FarAddr irq_chain;
+extern "C" uint8_t irq_unmask;
+extern "C" uint8_t irq_own_eoi;
 struct IrqStackPointer {  // as LSS loads it
     uint32_t esp;
     uint16_t ss;
@@ -158,10 +161,12 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body) {
     return FarAddr{isr_stub_table[slot], cs};
 }
 
-FarAddr irq_entry(IrqBody body, uint8_t eoi, FarAddr chain) {
+FarAddr irq_entry(IrqBody body, uint8_t eoi, uint8_t irq, FarAddr chain) {
     irq_body = body;
     irq_eoi = eoi;
     irq_chain = chain;
+    irq_unmask = (uint8_t)~(1u << irq);
+    irq_own_eoi = (uint8_t)(PIC_EOI_SPECIFIC | irq);
     uint16_t cs;
     asm volatile("movw %%cs, %0" : "=r"(cs));
     irq_stack_pointer.ss = cs;

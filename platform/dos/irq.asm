@@ -8,12 +8,19 @@
 ; instructions and none of those segment registers, and call nothing
 ; (mk/isr_check.sh checks the linked routines at every link).
 ; Interrupts stay disabled throughout. When the body returns 0 in AL the stub
-; ends the interrupt with the command irq_entry was given; otherwise it puts
-; every register and the interrupted stack back and jumps to the handler the
-; vector held before, which sees the interrupt as the CPU delivered it and
-; ends it itself. The driver unhooks it before a child program runs: stub,
-; body and data are swapped out with the main line's image then
-; (platform/dos/com.ld).
+; ends the interrupt with the command irq_entry was given. Otherwise (the
+; chained path) it puts every register and the interrupted stack back and
+; calls the handler the vector held before, as the CPU enters one, so that
+; the other device on the line is served; that handler ends the interrupt
+; itself, and may mask the IRQ while doing so (the AT BIOS's default handler
+; does, at the end of a chain of DOS's STACKS= code). When it has returned,
+; the stub clears the IRQ's bit of the 8259 mask again and sends the
+; specific end of interrupt of its IRQ (which ends nothing when the other
+; handler has ended it already), then returns with IRET. The call is made
+; from the interrupted stack with nothing of the stub's own kept in memory,
+; so a handler that enables interrupts and lets the IRQ in again does no
+; harm. The driver unhooks it before a child program runs: stub, body and
+; data are swapped out with the main line's image then (platform/dos/com.ld).
 
 bits 16
 %include "layout.inc"  ; the layout of irq_stack_pointer
@@ -25,6 +32,8 @@ global irq_stub
 global irq_body
 global irq_eoi
 global irq_chain
+global irq_unmask
+global irq_own_eoi
 global irq_stack_pointer
 
 irq_stub:
@@ -53,7 +62,16 @@ irq_stub:
         pop     edx
         pop     ecx
         pop     eax
-        jmp     far [cs:irq_chain]
+        pushf                           ; IF clear, as the CPU pushed it
+        call    far [cs:irq_chain]
+        push    ax
+        in      al, PIC1_DATA
+        and     al, [cs:irq_unmask]
+        out     PIC1_DATA, al
+        mov     al, [cs:irq_own_eoi]
+        out     PIC1_COMMAND, al
+        pop     ax
+        iret
 
 section .data.irq progbits alloc write
 alignb 4
@@ -80,5 +98,7 @@ irq_chain:     resd 1           ; the handler found at open: offset, segment
 irq_saved_esp: resd 1           ; the interrupted SS:ESP, for LSS
 irq_saved_ss:  resw 1
 irq_eoi:       resb 1           ; the end-of-interrupt command for port 20h
+irq_unmask:    resb 1           ; the 8259 mask ANDed with it: the IRQ's bit clear
+irq_own_eoi:   resb 1           ; the specific end of interrupt of the IRQ
 alignb 4
 irq_stack:     resb IRQ_STACK

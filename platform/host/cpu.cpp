@@ -131,25 +131,29 @@ FarAddr isr_entry(IsrSlot slot, IsrBody body) { return sim::host_isr_entry(slot,
 namespace {
 IrqBody irq_body;
 uint8_t irq_eoi;
+uint8_t irq_number;
 FarAddr irq_chain;
 void call_irq_body(IntFrame& frame) {
     if (!irq_body()) {
         port_out8(PIC1_COMMAND, irq_eoi);
-    } else if (!sim::invoke_handler(irq_chain, frame)) {
-        port_out8(PIC1_COMMAND, PIC_EOI);  // the BIOS's default handler ends it
+        return;
     }
+    if (!sim::invoke_handler(irq_chain, frame)) sim::bios_default_irq_handler();
+    port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~(1u << irq_number)));
+    port_out8(PIC1_COMMAND, (uint8_t)(PIC_EOI_SPECIFIC | irq_number));
 }
 }  // namespace
 
-FarAddr irq_entry(IrqBody body, uint8_t eoi, FarAddr chain) {
+FarAddr irq_entry(IrqBody body, uint8_t eoi, uint8_t irq, FarAddr chain) {
     irq_body = body;
     irq_eoi = eoi;
+    irq_number = irq;
     irq_chain = chain;
     return sim::host_isr_entry(sim::HOST_ISR_IRQ_SLOT, call_irq_body);
 }
 
 void irq_call(FarAddr handler) {
     IntFrame frame{};
-    if (!sim::invoke_handler(handler, frame)) port_out8(PIC1_COMMAND, PIC_EOI);
+    if (!sim::invoke_handler(handler, frame)) sim::bios_default_irq_handler();
     sim::interrupts_enabled = false;
 }

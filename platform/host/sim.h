@@ -209,6 +209,13 @@ void set_environment(const std::vector<std::string>& variables);
 
 // Paragraphs currently allocated from the DOS arena.
 uint32_t dos_allocated_paragraphs();
+// The program's PSP segment (function 62h), and its memory block's header
+// just below it.
+constexpr uint16_t SEG_PROGRAM_PSP = 0x1100;
+// Function 52h: the segment of the DOS memory chain's first block header,
+// which a test writes into memory itself; 0 (after reset): DOS gives no
+// chain (ES:BX left 0).
+extern uint16_t first_memory_block;
 
 // ---- Ports and interrupts -----------------------------------------------------
 

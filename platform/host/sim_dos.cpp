@@ -25,6 +25,7 @@ namespace sim {
 long disk_space = -1;
 bool disk_full_unreported;
 long power_off_after_dos_calls;
+uint16_t first_memory_block;
 bool files_in_memory;
 std::map<std::string, MemoryFile> memory_files;
 bool critical_errors;
@@ -54,7 +55,8 @@ enum : uint16_t {
 
 constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int MAX_HANDLES = 20;
-constexpr uint16_t SEG_PSP = 0x1100;
+constexpr uint16_t SEG_PSP = SEG_PROGRAM_PSP;
+constexpr uint16_t SEG_LIST_OF_LISTS = 0x0080;  // function 52h's answer; the first block's segment at offset 0
 constexpr uint8_t DRIVE_C = 2, DRIVES = 5;  // A to E, as LASTDRIVE gives them
 constexpr size_t DIRECTORY_TEXT_MAX = 63;   // function 47h's 64 bytes with the NUL
 constexpr uint16_t SEG_ENVIRONMENT = 0x1110;  // just after the PSP, below the arena
@@ -528,6 +530,7 @@ void reset_dos() {
     disk_space = -1;
     disk_full_unreported = false;
     power_off_after_dos_calls = 0;
+    first_memory_block = 0;
     critical_errors = false;
     critical_error_prompts = 0;
     on_exec = nullptr;
@@ -595,6 +598,13 @@ void dos_function(Regs& r) {
     case DOS_FN_RENAME: rename_file(r); break;
     case DOS_FN_GET_PSP:
         r.bx = SEG_PSP;
+        break;
+    case DOS_FN_LIST_OF_LISTS:
+        if (!first_memory_block) break;
+        memory[linear(SEG_LIST_OF_LISTS, 0)] = (uint8_t)first_memory_block;
+        memory[linear(SEG_LIST_OF_LISTS, 1)] = (uint8_t)(first_memory_block >> 8);
+        r.es = SEG_LIST_OF_LISTS;
+        r.bx = 2;
         break;
     case DOS_FN_COMMIT: commit_handle(r); break;
     case DOS_FN_CURRENT_DRIVE: r.al = current_drive; break;

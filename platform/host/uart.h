@@ -18,7 +18,8 @@
 // side is a sim::LinePeer (serial_line.h).
 //
 // The 8259 keeps a mask register, request and in-service registers and the
-// end-of-interrupt commands; a request is raised by a rising edge of an IRQ
+// end-of-interrupt commands (a UART on IRQ 2 drives the AT's slave's IRQ 9,
+// which reaches the program through the BIOS's redirection to vector 0Ah); a request is raised by a rising edge of an IRQ
 // line (and withdrawn when the line drops before it was taken), and delivered
 // only while the CPU interrupt flag is set, at the points sim.h names: when
 // the program enables interrupts or touches a port, and between the events
@@ -115,6 +116,7 @@ std::string uart_log_text(const std::vector<UartAccess>& log);
 // ---- 8259 --------------------------------------------------------------------------
 
 uint8_t pic_mask();
+uint8_t pic_slave_mask();  // the AT's slave 8259 (port A1h)
 uint8_t pic_requests();    // IRR
 uint8_t pic_in_service();  // ISR
 // A request that vanishes before the CPU acknowledges it: at the next
@@ -135,6 +137,9 @@ void pic_drop_edges(uint8_t irq, int count);
 void reset_serial_devices();        // from sim::reset
 void serial_io_time();              // a port access: the timeline moves
 void pic_deliver();                 // deliver pending interrupts (interrupt flag set)
+// What the AT BIOS's default handler of a hardware interrupt does (the
+// vector of an IRQ nobody claimed): the IRQ in service is masked and ended.
+void bios_default_irq_handler();
 void pic_set_line(uint8_t irq, bool level);
 void timeline_follow_host_clock(uint64_t (*host_clock_us)());  // the terminal run: time is the host's (nullptr: monotonic)
 void timeline_catch_up();           // in the terminal run: move on to the host clock

@@ -109,6 +109,7 @@ class Machine:
     timeout: float = None          # seconds; None: dosrun's limit from the key script's work
     machine: str = "svga_s3"
     serial: str = "disabled"       # DOSBox's serial1 line
+    serial2: str = "disabled"      # DOSBox's serial2 line (COM2)
     peer: str = None               # a shell command for the line's other end (dosrun --peer)
     env: tuple = ()                # "NAME=value" set before the program runs
     delay: float = 0               # seconds before this machine starts
@@ -130,6 +131,8 @@ def _dosrun_args(m, work, n):
         args += ["--timeout", str(m.timeout)]
     if m.serial != "disabled":
         args += ["--serial", m.serial]
+    if m.serial2 != "disabled":
+        args += ["--serial2", m.serial2]
     for assignment in m.env:
         args += ["--env", assignment]
     if m.peer:

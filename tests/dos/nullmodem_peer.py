@@ -5,6 +5,7 @@
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
     nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT] [--chatter] [--ring]
+                                 [--reply TEXT]
                                                      a scripted Hayes modem
 
 Echo and flood start sending when the program has sent "G".
@@ -14,6 +15,8 @@ answers "OK" (framed CR LF ... CR LF, as modems do), or the dial answer
 (--dial-answer, "CONNECT 9600" by default) to a dial command (ATD...); after
 a CONNECT it is on line and answers nothing until the program drops DTR,
 which hangs it up (a modem's usual setting); it echoes nothing. With
+--reply it answers each line the program sends while on line with TEXT and
+a CR, as the far side's game does; with
 --chatter it sends a byte every CHATTER_SECONDS while it is on line, as a far
 side that goes on talking does; with --ring it sends a "RING" line every
 RING_SECONDS while it is not on line, so that bytes arrive while the program
@@ -213,6 +216,8 @@ def modem(opts):
             commands.append(command)
             line.clear()
             if online:
+                if opts.reply:
+                    conn.sendall(escape(opts.reply.encode() + b"\r"))
                 continue  # on line: data for the far side, not commands
             dial = command.upper().startswith("ATD")
             try:
@@ -240,6 +245,7 @@ def main():
     parser.add_argument("--dial-answer", default="CONNECT 9600", help="modem: the answer to a dial command")
     parser.add_argument("--chatter", action="store_true", help="modem: keep sending bytes while on line")
     parser.add_argument("--ring", action="store_true", help="modem: RING lines while not on line")
+    parser.add_argument("--reply", help="modem: on line, the line that answers each line of the program")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]

@@ -78,9 +78,9 @@ class RecoveryTest(unittest.TestCase):
 
     def test_a_session_after_one_on_irq_2_reaches_the_game_with_the_mask_dos_gives(self):
         # A hand-edited IRQ 2, the AT's cascade: the session hooks vector 0Ah
-        # while the UART interrupts on IRQ 4, and the modem's answers are
-        # lost: nothing comes back by the end of the pause after the
-        # initialisation, and the session ends there. The stand-in
+        # while the UART interrupts on IRQ 4; the modem's answer to the
+        # initialisation command comes only through the driver's watchdog,
+        # and the session ends before the dial with the IRQ named. The stand-in
         # game, run on its own from the prompt of an identical machine, shows
         # the mask DOS gives a program. (DOSBox 0.74 clears bit 2 of the mask
         # whenever a program is started, so here the game would find it clear
@@ -93,21 +93,37 @@ class RecoveryTest(unittest.TestCase):
             f.write(calls.plan_text())
         run, alone_run = dostest.run_machines(
             machine, Machine(alone, "VSIEGE.COM", args=("PORTX", "3F8,4", "NOCTS", "DUEL"), timeout=30))
-        log = self.assert_reached_the_game(
-            run, folder, "The modem did not answer:  nothing came back on COM1 (port 3F8h IRQ 2)")
+        log = self.assert_reached_the_game(run, folder, "No interrupt came from the serial port:  no IRQ 2 from port 3F8h")
         dos_log = calls.game_log(alone)
         self.assertIsNotNone(dos_log, alone_run.output)
         self.assertEqual(log["pic"], dos_log["pic"], "the 8259 mask the game found")
         # The first session's first byte went out at once, the others with
         # no interrupt to carry them, each when the driver's watchdog found
-        # the transmitter empty (the last ones as the hang-up's close drained
-        # the ring); the modem's answer was lost (the receiver, served as
-        # seldom, overran), and no dial followed. The failed session's
-        # hang-up hung the modem up for the second one.
+        # the transmitter empty; the modem's OK came in the same way: no dial.
         with open(result) as f:
             modem = json.load(f)
-        self.assertEqual(modem["data"], f"{INIT}\r" + f"{INIT}\r{DIAL}\r", modem)
+        self.assertEqual(modem["data"], f"{INIT}\r{INIT}\r{DIAL}\r", modem)
 
+
+    def test_a_uart_on_irq_5_set_as_irq_4_is_named_within_5_seconds(self):
+        # DOSBox's COM1 raises IRQ 5 (irq:5); the form says IRQ 4. The box
+        # naming IRQ 4 and the port comes before the ESC typed 5 s (91 ticks)
+        # after the dial was chosen: it is on the screen while the script
+        # has typed only the keys before that ESC. Nothing is dialled.
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "WAIT 91 ESC\n" + calls.LEAVE
+        machine, folder, result = self.session("COM1  port 3F8  IRQ 4", keys, 5020)
+        machine.serial += " irq:5"
+        run = dostest.run_machines(machine)[0]
+        self.assertEqual(run.status, 1, run.output)
+        self.assertEqual(run.keys_typed, run.keys_total, run.output)
+        message = "No interrupt came from the serial port:  no IRQ 4 from port 3F8h"
+        boxes = [c for c in run.captures if any(message in c.row_text(r) for r in range(c.rows))]
+        self.assertTrue(boxes, run.output)
+        self.assertEqual(boxes[0].keys_typed, 3, "the box came before the ESC 5 s after the dial was chosen")
+        self.assertIsNone(calls.game_log(folder))
+        with open(result) as f:
+            modem = json.load(f)
+        self.assertEqual(modem["commands"], [INIT], modem)
 
     def test_after_a_program_that_left_the_fifo_on_or_the_divisor_latch_selected(self):
         # UARTLEFT (tools/dos/uartleft.cpp) runs first in the same DOSBox:
@@ -139,6 +155,76 @@ class RecoveryTest(unittest.TestCase):
                     modem = json.load(f)
                 self.assertEqual(modem["commands"], before + [INIT, DIAL], modem)
                 self.assertEqual(modem["data"], "".join(c + "\r" for c in before + [INIT, DIAL]), modem)
+
+    def test_whatever_handler_another_program_left_on_irq_4_the_session_reaches_the_game(self):
+        # IRQLEFT (tools/dos/irqleft.asm) leaves a handler on vector 0Ch with
+        # IRQ 4 unmasked before the launcher: one that chains on to the
+        # vector it found (DOSBox's default, which ends the interrupt; or a
+        # masking handler, as DOS's STACKS= code chains to the AT BIOS's
+        # default), one that masks as that default does, one in memory that
+        # was freed (the launcher is then loaded over it), and the handler
+        # of a device of its own (COM2, set to IRQ 4) that counts its
+        # device's interrupts. Each session reaches the game, which
+        # exchanges its words with the far side and finds IRQ 4 as it was
+        # left (masked for the freed one, which nothing may call); the modem
+        # got exactly its two commands; afterwards the vector is the one
+        # left, and the counting handler saw exactly its device's
+        # interrupts. The mask after the launcher is checked where the
+        # handler does not mask: at the game's return the way back drops
+        # OUT2, whose line then floats up and raises one request, which a
+        # masking handler takes by masking the IRQ, as the BIOS would.
+        cases = (("chains to the default", ("CHAIN",), 5015, False),
+                 ("masks as the AT BIOS default", ("MASK",), 5016, False),
+                 ("chains to one that masks", ("MASK", "CHAIN"), 5017, False),
+                 ("into freed memory", ("DANGLE",), 5018, False),
+                 ("a device of its own", ("COUNT",), 5019, True))
+        keys = calls.WELCOME + calls.START_SESSION + calls.DIAL + "ENTER\n" + calls.LEAVE
+        machines, folders = [], []
+        for _, shapes, port, device in cases:
+            folder = calls.session_folder(settings={"com_channel": "COM1  port 3F8  IRQ 4", "modem_timeout": "5",
+                                                    "phone_number": "5551234"},
+                                          plan=calls.plan_text(send="HELLO", expect="WORLD"))
+            self.folders.append(folder)
+            folders.append(folder)
+            shutil.copy(os.path.join(dostest.dos_build(), "IRQLEFT.COM"), folder)
+            with open(os.path.join(folder, "GO.BAT"), "w", newline="") as f:
+                f.write("".join(f"@IRQLEFT {shape}\r\n" for shape in shapes)
+                        + "@IRQLEFT QUERY > BEFORE.TXT\r\n@VSMODEM.COM\r\n@IRQLEFT QUERY > AFTER.TXT\r\n")
+            result = os.path.join(self.scratch, f"modem{port}.json")
+            machines.append(Machine(folder, "CALL", args=("GO.BAT",), keys=keys, timeout=120,
+                                    serial=f"nullmodem server:127.0.0.1 port:{port}",
+                                    serial2="dummy irq:4" if device else "disabled",
+                                    peer=f"{sys.executable} {PEER} modem {result} --port {port} --chatter --reply WORLD"))
+        runs = dostest.run_machines(*machines)
+        for (name, shapes, port, device), run, folder in zip(cases, runs, folders):
+            with self.subTest(name):
+                reports = {}
+                for when in ("BEFORE", "AFTER"):
+                    with open(os.path.join(folder, f"{when}.TXT")) as f:
+                        words = f.read().split()
+                    reports[when] = dict(zip(words[0::2], words[1::2]))
+                before, after = reports["BEFORE"], reports["AFTER"]
+                log = calls.game_log(folder)
+                self.assertIsNotNone(log, run.output + str(reports))
+                self.assertEqual(log["tail"], " PORTX 3F8,4 NOCTS DUEL")
+                self.assertEqual(log["received"], "WORLD", log)
+                self.assertEqual(run.keys_typed, run.keys_total, run.output)
+                with open(os.path.join(self.scratch, f"modem{port}.json")) as f:
+                    modem = json.load(f)
+                self.assertEqual(modem["commands"][:2], [INIT, DIAL], modem)
+                words = modem["commands"][2:]
+                self.assertTrue(words and set(words) == {"HELLO"}, modem)
+                self.assertEqual(after["vector"], before["vector"], reports)
+                self.assertEqual(int(before["mask"], 16) & 0x10, 0, reports)
+                dangling = shapes == ("DANGLE",)
+                self.assertEqual(int(log["pic"], 16) & 0x10, 0x10 if dangling else 0, log)
+                if "MASK" not in shapes:
+                    self.assertEqual(int(after["mask"], 16) & 0x10, 0x10 if dangling else 0, reports)
+                if device:
+                    # One interrupt of its device at each query, none from the session.
+                    self.assertEqual(int(after["count"]), int(before["count"]) + 1, reports)
+                elif not dangling:
+                    self.assertGreater(int(after["count"]), int(before["count"]), "called by the session")
 
     def test_ten_sessions_on_a_slow_pc_with_the_modem_sending_during_every_open(self):
         # A slow PC (cycles=fixed 3000), and a modem that sends RING lines

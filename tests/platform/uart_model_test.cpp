@@ -89,7 +89,7 @@ TEST_F(UartModel, InterruptReachesTheHandlerOnlyThroughOut2EdgeMaskAndInterruptF
             port_in8(COM1 + UART_IIR);
             return (uint8_t)0;  // the entry ends the interrupt
         },
-        PIC_EOI, FarAddr{0, 0});
+        PIC_EOI, 4, FarAddr{0, 0});
     sim::memory[0x0C * 4] = (uint8_t)handler.off;
     sim::memory[0x0C * 4 + 1] = (uint8_t)(handler.off >> 8);
     sim::memory[0x0C * 4 + 2] = (uint8_t)handler.seg;

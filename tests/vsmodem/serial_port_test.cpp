@@ -37,10 +37,12 @@ INSTANTIATE_TEST_SUITE_P(Bounds, ComSetPort,
 // Open and close of each channel: the vector 8 + IRQ, only that IRQ's bit of
 // the 8259 mask, and the UART registers in the order they are written. The
 // close leaves the mask as the open found it, whether the IRQ was masked
-// (B8h, FFh) or unmasked by another user sharing it (00h); on IRQ 2, the
-// cascade of an AT, that keeps the second controller's interrupts going.
-// DOS enables interrupts in its vector calls: a bit another program's
-// handler clears meanwhile stays clear, at the open and after the close.
+// (B8h, FFh) or unmasked by another user sharing it (00h, its handler on the
+// vector: the BIOS's default would mask the IRQ at the request that dropping
+// OUT2 raises); on IRQ 2, the cascade of an AT, that keeps the second
+// controller's interrupts going. DOS enables interrupts in its vector calls:
+// a bit another program's handler clears meanwhile stays clear, at the open
+// and after the close.
 struct OpenCase {
     int16_t channel;
     int16_t set_base, set_irq;  // com_set_port first (0: not called)
@@ -59,12 +61,18 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         sim::uart_place(com, c.base, c.irq);
     }
     uint8_t vector = (uint8_t)(8 + c.irq);
-    FarAddr before = vector_of(vector);
+    FarAddr bios_default = vector_of(vector);
+    FarAddr sharer = sim::foreign_handler_entry([](IntFrame&) { port_out8(PIC1_COMMAND, PIC_EOI); });
     sim::on_dos_call = [&](const Regs& r) {
         if (r.ah == DOS_FN_SET_VECTOR) port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~c.unmasked_meanwhile));
     };
     for (uint8_t start_mask : {(uint8_t)0xB8, (uint8_t)0x00, (uint8_t)0xFF}) {
         SCOPED_TRACE(start_mask);
+        FarAddr before = start_mask ? bios_default : sharer;
+        sim::memory[vector * 4] = (uint8_t)before.off;
+        sim::memory[vector * 4 + 1] = (uint8_t)(before.off >> 8);
+        sim::memory[vector * 4 + 2] = (uint8_t)before.seg;
+        sim::memory[vector * 4 + 3] = (uint8_t)(before.seg >> 8);
         port_out8(PIC1_DATA, start_mask);
         uint8_t initial_mask = (uint8_t)(start_mask & ~c.unmasked_meanwhile);  // what the open finds after DOS
         uint8_t bit = (uint8_t)(1 << c.irq);
@@ -77,11 +85,13 @@ TEST_P(ComOpenClose, HooksOnlyItsIrqAndPutsEverythingBack) {
         EXPECT_TRUE(same(saved_vector, before));
         EXPECT_EQ(sim::pic_mask(), (uint8_t)(initial_mask & ~bit));
         // First the probe: IER written with 0 and read back, with FFh in
-        // the scratch register between, and both given back. Then the FIFO emptied and off, the frame kept without break
-        // or DLAB before IER is written; IIR shows the transmit-empty source
-        // that enabling it raised, and reads "nothing pending" once OUT2 is on.
+        // the scratch register between, and both given back. Then the FIFO
+        // emptied, and left on as IIR shows it working (C0h), the frame kept
+        // without break or DLAB before IER is written; IIR shows the
+        // transmit-empty source that enabling it raised, and reads "nothing
+        // pending" once OUT2 is on.
         std::string log = std::regex_replace(uart_log_text(uart_log[com - 1]), std::regex("R6=.."), "R6");
-        EXPECT_EQ(log, "R1=00 R7=00 W1=00 W7=FF R1=00 W7=00 W1=00 W2=07 W2=00 R3=5B W3=1B W1=03 R0=00 R2=02 R5=60 R6 W4=0B R2=01");
+        EXPECT_EQ(log, "R1=00 R7=00 W1=00 W7=FF R1=00 W7=00 W1=00 W2=07 R2=C1 R3=5B W3=1B W1=03 R0=00 R2=C2 R5=60 R6 W4=0B R2=C1");
         sim::UartRegisters r = sim::uart_registers(com);
         EXPECT_EQ(r.ier, 0x03);
         EXPECT_EQ(r.mcr, 0x0B);
@@ -109,6 +119,59 @@ INSTANTIATE_TEST_SUITE_P(Channels, ComOpenClose,
                                            OpenCase{3, 0, 0, 0x3E8, 5}, OpenCase{4, 0, 0, 0x2E8, 7},
                                            OpenCase{3, 0x3E8, 4, 0x3E8, 4}, OpenCase{2, 0x2E0, 2, 0x2E0, 2},
                                            OpenCase{1, 0, 0, 0x3F8, 4, 0x08}));  // IRQ 3 unmasked meanwhile
+
+// com_set_port on the open channel changes the table only: the close puts
+// back the vector and the mask bit of the IRQ that was hooked and lets go of
+// the UART that was programmed; the next open takes the new port and IRQ.
+TEST_F(SerialTest, SetPortWhileOpenTakesEffectAtTheNextOpen) {
+    FarAddr irq4_before = vector_of(0x0C), irq3_before = vector_of(0x0B);
+    sim::uart_place(2, 0x2F8, 3);
+    ASSERT_EQ(com_open(1), 1);
+    com_set_port(1, 0x2F8, 3);
+    EXPECT_TRUE(same(vector_of(0x0B), irq3_before));
+    com_close(0);
+    EXPECT_TRUE(same(vector_of(0x0C), irq4_before));
+    EXPECT_EQ(sim::pic_mask(), 0xB8);
+    EXPECT_EQ(sim::uart_registers(1).mcr, 0x00);
+    EXPECT_EQ(sim::uart_registers(1).ier, 0x00);
+    ASSERT_EQ(com_open(1), 1);
+    EXPECT_FALSE(same(vector_of(0x0B), irq3_before));
+    EXPECT_TRUE(same(vector_of(0x0C), irq4_before));
+    EXPECT_EQ(sim::uart_registers(2).mcr, 0x0B);
+    com_close(0);
+    EXPECT_TRUE(same(vector_of(0x0B), irq3_before));
+    EXPECT_EQ(sim::pic_mask(), 0xB8);
+}
+
+// IRQ 2 on an AT is the slave's IRQ 9, handed on by the BIOS to vector 0Ah:
+// the session unmasks IRQ 9 at the slave, works by interrupts, and puts the
+// slave's mask back as it found it.
+TEST_F(SerialTest, Irq2OnAnAtIsTheSlavesIrq9UnmaskedForTheSession) {
+    RecordingPeer com2;
+    com2.com = 2;
+    sim::uart_place(2, 0x2F8, 2);
+    sim::attach_line_peer(2, &com2);
+    com_set_port(2, 0x2F8, 2);
+    for (uint8_t slave_mask : {(uint8_t)0xFF, (uint8_t)0xBD}) {
+        SCOPED_TRACE(slave_mask);
+        port_out8(PIC2_DATA, slave_mask);
+        com2.sent.clear();
+        ASSERT_EQ(com_open(2), 1);
+        ASSERT_EQ(com_set_line(9600, 8, 1, PARITY_NONE), 1);
+        EXPECT_EQ(sim::pic_slave_mask(), (uint8_t)(slave_mask & ~0x02));
+        for (char ch : std::string("ATZ\r")) ASSERT_EQ(com_putc((uint8_t)ch), 1);
+        com2.send("OK\r\n");
+        while (sim::uart_rx_pending(2)) sim::advance_us(100);
+        sim::advance_us(10000);
+        EXPECT_EQ(std::string(com2.sent.begin(), com2.sent.end()), "ATZ\r");
+        EXPECT_EQ(received_text(), "OK\r\n");
+        EXPECT_EQ(com_watchdog_rescues, 0) << "by interrupts";
+        com_close(0);
+        EXPECT_EQ(sim::pic_slave_mask(), slave_mask);
+        EXPECT_EQ(sim::pic_mask(), 0xB8);
+    }
+    sim::attach_line_peer(2, nullptr);
+}
 
 TEST_F(SerialTest, OpenRefusesChannelsOutsideOneToFourAndTouchesNothing) {
     for (int16_t channel : {0, 5, -1}) {

@@ -63,7 +63,7 @@ TEST_F(SerialTest, SessionWorksWhateverStateAnotherProgramLeftInTheUart) {
 
         ASSERT_EQ(com_open(1), 1);
         EXPECT_EQ(sim::uart_registers(1).ier, 0x03);
-        EXPECT_FALSE(sim::uart_registers(1).fifo_on);
+        EXPECT_TRUE(sim::uart_registers(1).fifo_on) << "emptied, and on again";
         ASSERT_EQ(com_set_line(9600, 8, 1, PARITY_NONE), 1);
         puts_all("ATZ\r");
         settle(10000);
@@ -183,6 +183,82 @@ TEST_F(SerialTest, MaskedIrqWithItsVectorIntoRamIsNotShared) {
     }
 }
 
+// Whatever handler another program left on IRQ 4 with the IRQ unmasked, the
+// session works by its own interrupts and that handler is back after it,
+// with the IRQ unmasked where the handler is a live one:
+// - the shape of DOS's STACKS= code: it chains on to the vector it found,
+//   the BIOS's default, which masks the IRQ and ends the interrupt;
+// - a handler in memory that masks as the AT BIOS's default does;
+// - a handler into memory that no program holds (its program ended): a free
+//   block, or the launcher's own memory, loaded over the program that left
+//   it. It is never called (a call into unknown code fails the test) and
+//   goes back with the IRQ masked.
+TEST_F(SerialTest, SessionWorksWhateverHandlerSitsOnItsIrq) {
+    static int entries;
+    enum Shape { CHAINS_TO_MASKING_DEFAULT, MASKS_AS_THE_BIOS, DANGLING_FREE, DANGLING_OURS };
+    struct Case {
+        const char* name;
+        Shape shape;
+        bool called;  // during the session, once for each of its interrupts
+    };
+    for (const Case& c : {Case{"chains to the BIOS default", CHAINS_TO_MASKING_DEFAULT, true},
+                          Case{"masks as the BIOS default", MASKS_AS_THE_BIOS, true},
+                          Case{"into a free block", DANGLING_FREE, false},
+                          Case{"into the launcher's own memory", DANGLING_OURS, false}}) {
+        SCOPED_TRACE(c.name);
+        sim::reset();
+        driver_program_start();
+        sim::attach_line_peer(1, &peer);
+        peer.sent.clear();
+        entries = 0;
+        // The memory chain: DOS, the program's block (its PSP at 1100h),
+        // then everything free.
+        auto header = [](uint16_t seg, char kind, uint16_t owner, uint16_t size) {
+            sim::memory[seg * 16] = (uint8_t)kind;
+            sim::memory[seg * 16 + 1] = (uint8_t)owner;
+            sim::memory[seg * 16 + 2] = (uint8_t)(owner >> 8);
+            sim::memory[seg * 16 + 3] = (uint8_t)size;
+            sim::memory[seg * 16 + 4] = (uint8_t)(size >> 8);
+        };
+        header(0x0F00, 'M', 0x0008, 0x01FE);
+        header(0x10FF, 'M', sim::SEG_PROGRAM_PSP, 0x00FF);
+        header(0x11FF, 'Z', 0x0000, 0x8E00);
+        sim::first_memory_block = 0x0F00;
+        FarAddr bios_default = vector_of(VECTOR_IRQ4);
+        FarAddr left = bios_default;
+        if (c.shape == CHAINS_TO_MASKING_DEFAULT) {
+            left = sim::foreign_handler_entry([](IntFrame& frame) {
+                ++entries;
+                static const FarAddr found{(uint16_t)(VECTOR_IRQ4 * 4), sim::SEG_ROM};
+                if (!sim::invoke_handler(found, frame)) sim::bios_default_irq_handler();
+            });
+        } else if (c.shape == MASKS_AS_THE_BIOS) {
+            left = sim::foreign_handler_entry([](IntFrame&) {
+                ++entries;
+                sim::bios_default_irq_handler();
+            });
+        } else {
+            left = c.shape == DANGLING_FREE ? FarAddr{0x0100, 0x2000} : FarAddr{0x0400, sim::SEG_PROGRAM_PSP};
+        }
+        set_vector(VECTOR_IRQ4, left);
+        port_out8(PIC1_DATA, (uint8_t)(port_in8(PIC1_DATA) & ~0x10));
+
+        open_line(9600);
+        EXPECT_EQ(com_isr_chain, c.called ? 1 : 0);
+        puts_all("ATZ\r");
+        peer.send("ATZ\r\r\nOK\r\n");
+        settle(30000);
+        EXPECT_EQ(std::string(peer.sent.begin(), peer.sent.end()), "ATZ\r");
+        EXPECT_EQ(received_text(), "ATZ\r\r\nOK\r\n");
+        EXPECT_EQ(com_watchdog_rescues, 0) << "the session's own interrupts did it";
+        EXPECT_EQ(sim::pic_mask() & 0x10, 0) << "the IRQ stays unmasked during the session";
+        EXPECT_EQ(entries > 0, c.called);
+        com_close(0);
+        EXPECT_TRUE(same(vector_of(VECTOR_IRQ4), left));
+        EXPECT_EQ(sim::pic_mask() & 0x10, c.called ? 0 : 0x10) << "a dangling vector goes back masked";
+    }
+}
+
 // One edge that never reaches the 8259, of a received byte or of the
 // transmitter's empty holding register, or a transmit-empty source the UART
 // never raised: the main line's waits find the UART with work due and
@@ -226,5 +302,52 @@ TEST_F(SerialTest, OneLostInterruptCostsTicksNotTheSession) {
         EXPECT_EQ(com_watchdog_rescues, 1) << "the interrupts came again";
         com_close(0);
         sim::us_per_tick_read = 0;
+    }
+}
+
+// A lost edge in the middle of the modem's answer at 9600 bps: the bytes
+// after it wait in the 16550A's FIFO, with no new edge, until the watchdog
+// looks, and none is lost. A transmit-empty source the UART never raised,
+// while bytes keep arriving by interrupt: the watchdog looks at each
+// direction on its own and sends the rest. Both go on by interrupts after.
+TEST_F(SerialTest, OneLostEdgeLosesNoByte) {
+    for (bool receive : {true, false}) {
+        SCOPED_TRACE(receive ? "received data" : "transmit-empty while bytes arrive");
+        sim::reset();
+        driver_program_start();
+        sim::attach_line_peer(1, &peer);
+        peer.sent.clear();
+        open_line(9600);
+        std::string expected;
+        if (receive) {
+            peer.send("\r\nCONN");
+            settle(2000);
+            sim::pic_drop_edges(4, 1);
+            peer.send("ECT 9600\r\n");
+            settle(2000);
+            EXPECT_EQ(received_text(), "\r\nCONN");
+            expected = "ECT 9600\r\n";
+        } else {
+            sim::UartQuirks quirks;
+            quirks.thre_sources_lost = 1;
+            sim::uart_set_quirks(1, quirks);
+            puts_all("ATDT5551234\r");
+            for (int i = 0; i < 300; ++i) expected += (char)('0' + i % 10);
+            peer.send(expected);
+        }
+        sim::us_per_tick_read = 1000;
+        wait_ticks(8);
+        sim::us_per_tick_read = 0;
+        settle(5000);
+        EXPECT_EQ(received_text(), expected);
+        EXPECT_EQ(sim::uart_stats(1).overruns, 0u);
+        EXPECT_EQ(std::string(peer.sent.begin(), peer.sent.end()), receive ? "" : "ATDT5551234\r");
+        EXPECT_EQ(com_watchdog_rescues, 1);
+        puts_all("ATH\r");
+        peer.send("OK\r\n");
+        settle(20000);
+        EXPECT_EQ(received_text(), "OK\r\n");
+        EXPECT_EQ(com_watchdog_rescues, 1) << "the interrupts came again";
+        com_close(0);
     }
 }

@@ -38,7 +38,7 @@ TEST_F(SerialTest, BytesGoBothWaysAndFlowControlBytesAreData) {
 TEST_F(SerialTest, IdleTransmitterTakesTheByteAtOnceTheRestAreQueued) {
     open_line(2400);
     EXPECT_EQ(com_putc('A'), 1);
-    EXPECT_EQ(sim::uart_log_text(sim::uart_log[0]), "W0=41 R2=02 R2=01");
+    EXPECT_EQ(sim::uart_log_text(sim::uart_log[0]), "W0=41 R2=C2 R2=C1");
     EXPECT_EQ(tx_idle, 1);
     EXPECT_EQ(com_putc('B'), 1);  // into the holding register, behind A
     EXPECT_EQ(tx_idle, 0);
@@ -152,15 +152,15 @@ TEST_F(SerialTest, StatusInterruptsAUartReportsAnywayAreCleared) {
     sim::UartQuirks quirks;
     quirks.status_interrupts_always = true;
     sim::uart_set_quirks(1, quirks);
-    cpu_cli();  // two bytes arrive unread: an overrun, a line-status source
-    peer.send(std::vector<uint8_t>{'x', 'y'});
-    sim::advance_us(300);
+    cpu_cli();  // 17 bytes arrive unread, one more than the FIFO holds: an overrun, a line-status source
+    peer.send("abcdefghijklmnopq");
+    sim::advance_us(1800);
     peer.lines = sim::LINE_CTS | sim::LINE_DSR | sim::LINE_DCD;  // and a modem-status change
     sim::advance_us(10);
     cpu_sti();
     settle();
     EXPECT_EQ(sim::uart_stats(1).overruns, 1u);
-    EXPECT_EQ(received_text(), "y");
+    EXPECT_EQ(received_text(), "abcdefghijklmnop");
     EXPECT_FALSE(sim::uart_registers(1).irq_line);
     EXPECT_EQ(sim::uart_registers(1).msr & 0x0F, 0) << "MSR was read";
     com_close(0);
@@ -212,7 +212,7 @@ TEST_F(SerialTest, SpuriousIrq7EndsNothingARealOneIsServed) {
     port_in8(PIC1_DATA);  // a delivery point
     EXPECT_EQ(sim::pic_eoi_count(), eoi + 1);
     EXPECT_EQ(sim::pic_spurious_eoi_count(), ended_nothing + 1) << "the end of interrupt ended nothing";
-    EXPECT_EQ(sim::uart_log_text(sim::uart_log[3]), "R2=01");
+    EXPECT_EQ(sim::uart_log_text(sim::uart_log[3]), "R2=C1");
     eoi = sim::pic_eoi_count();
 
     com4.send("x");

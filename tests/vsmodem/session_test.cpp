@@ -235,6 +235,10 @@ TEST_F(SessionTest, FailureRows) {
              sim::attach_line_peer(1, nullptr);
              set(SETTING_MODEM_INIT, "ATE0Q1");
          }, {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect:  the modem never answered", 0, false},
+        {"IRQ 3 set, the port raises IRQ 4", [](SessionTest&) { set(SETTING_COM_CHANNEL, "COM1  port 3F8  IRQ 3"); },
+         {KEY_ENTER, KEY_ENTER}, "No interrupt came from the serial port:  no IRQ 3 from port 3F8h", 1, true},
+        {"IRQ 4 set, the port raises IRQ 5", [](SessionTest&) { sim::uart_place(1, 0x3F8, 5); },
+         {KEY_ENTER, KEY_ENTER}, "No interrupt came from the serial port:  no IRQ 4 from port 3F8h", 1, true},
         {"time-out 0", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "0"); },
          {KEY_ENTER, KEY_ENTER}, "Timed out waiting for modem to connect", 2, true},
         {"time-out not a number", [](SessionTest&) { set(SETTING_MODEM_TIMEOUT, "soon"); },
