@@ -58,7 +58,6 @@ static_assert(sizeof(ExecLost) == ASM_LOST_SIZE && offsetof(ExecLost, uart_base)
               "ExecLost as exec_call.asm reads it");
 static_assert(UART_IER == ASM_UART_IER && UART_LCR == ASM_UART_LCR && UART_MCR == ASM_UART_MCR &&
                   UART_LCR_BREAK == ASM_LCR_BREAK && UART_LCR_FRAME == ASM_LCR_FRAME && UART_LCR_DLAB == ASM_LCR_DLAB &&
-                  UART_MCR_OUT2 == ASM_MCR_OUT2 &&
                   UART_BREAK_TICKS == ASM_BREAK_TICKS && PIC1_DATA == ASM_PIC1_DATA && SEG_BDA == ASM_BDA_SEGMENT &&
                   BDA_TICKS == ASM_BDA_TICKS,
               "the hang-up of exec_call.asm on the registers, bits and times of the C++ side");

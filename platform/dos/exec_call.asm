@@ -127,9 +127,12 @@ dos_exec_call:
         setc    [cs:result + 2]         ; carry: DOS did not run the program
         ; Before anything else runs: no interrupt the child left enabled may
         ; reach a handler in its freed memory (the image coming back from
-        ; XMS lands on it). The UART's interrupts go off at the port (DTR
-        ; and RTS stay, for the hang-up) and every IRQ is masked; dos_exec
-        ; puts the vectors and the 8259's mask back once the image is home.
+        ; XMS lands on it). The UART's interrupts go off at the port: IER 0
+        ; holds its IRQ line low, and OUT2 stays on, so that the line does
+        ; not float up and leave a request that would reach whatever handler
+        ; is on the vector once the mask is back (DTR and RTS stay, for the
+        ; hang-up). Every IRQ is masked; dos_exec puts the vectors and the
+        ; 8259's mask back once the image is home.
         cli
         mov     al, 0FFh
         out     PIC1_DATA, al
@@ -142,10 +145,6 @@ dos_exec_call:
         out     dx, al
         sub     dx, UART_LCR - UART_IER
         xor     al, al
-        out     dx, al
-        add     dx, UART_MCR - UART_IER
-        in      al, dx
-        and     al, ~MCR_OUT2
         out     dx, al
 .quiet:
         cmp     byte [cs:swapped], 0

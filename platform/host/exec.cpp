@@ -34,16 +34,15 @@ void wait_break() {
 }
 
 // What the DOS build's resident part does first at the child's return:
-// every IRQ masked, and the UART's interrupts off at the port (IER 0 and
-// OUT2 off, DTR and RTS as they were).
+// every IRQ masked, and the UART's interrupts off at the port (IER 0, which
+// holds its IRQ line low with OUT2 left on; DTR and RTS as they were).
 void quiet_machine(uint16_t uart_base) {
     cpu_cli();
     port_out8(PIC1_DATA, PIC_ALL_MASKED);
     if (uart_base) {
-        uint16_t lcr = (uint16_t)(uart_base + UART_LCR), mcr = (uint16_t)(uart_base + UART_MCR);
+        uint16_t lcr = (uint16_t)(uart_base + UART_LCR);
         port_out8(lcr, (uint8_t)(port_in8(lcr) & ~UART_LCR_DLAB));  // so that IER is reached
         port_out8((uint16_t)(uart_base + UART_IER), 0);
-        port_out8(mcr, (uint8_t)(port_in8(mcr) & ~UART_MCR_OUT2));
     }
     cpu_sti();
 }

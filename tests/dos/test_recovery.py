@@ -169,10 +169,9 @@ class RecoveryTest(unittest.TestCase):
         # left (masked for the freed one, which nothing may call); the modem
         # got exactly its two commands; afterwards the vector is the one
         # left, and the counting handler saw exactly its device's
-        # interrupts. The mask after the launcher is checked where the
-        # handler does not mask: at the game's return the way back drops
-        # OUT2, whose line then floats up and raises one request, which a
-        # masking handler takes by masking the IRQ, as the BIOS would.
+        # interrupts, and IRQ 4 is masked as it was left (only for the freed
+        # one): no request left by the way back from the game (OUT2 dropped
+        # there would let the line float up) reaches a masking handler.
         cases = (("chains to the default", ("CHAIN",), 5015, False),
                  ("masks as the AT BIOS default", ("MASK",), 5016, False),
                  ("chains to one that masks", ("MASK", "CHAIN"), 5017, False),
@@ -218,8 +217,7 @@ class RecoveryTest(unittest.TestCase):
                 self.assertEqual(int(before["mask"], 16) & 0x10, 0, reports)
                 dangling = shapes == ("DANGLE",)
                 self.assertEqual(int(log["pic"], 16) & 0x10, 0x10 if dangling else 0, log)
-                if "MASK" not in shapes:
-                    self.assertEqual(int(after["mask"], 16) & 0x10, 0x10 if dangling else 0, reports)
+                self.assertEqual(int(after["mask"], 16) & 0x10, 0x10 if dangling else 0, reports)
                 if device:
                     # One interrupt of its device at each query, none from the session.
                     self.assertEqual(int(after["count"]), int(before["count"]) + 1, reports)
