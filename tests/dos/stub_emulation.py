@@ -289,9 +289,11 @@ class Pc:
             raise AssertionError(f"{name} did not return")
         return uc.reg_read(X.UC_X86_REG_EAX)
 
-    def open(self, channel):
-        """com_open(channel) on the UART of that channel; True when it opened."""
+    def open(self, channel, fifo=False):
+        """com_open(channel) on the UART of that channel (a 16550A with a
+        working FIFO where `fifo`); True when it opened."""
         self.uart = Uart(CHANNELS[channel][0])
+        self.uart.fifo = fifo
         opened = self.call("com_open(short)", channel) & 0xFFFF
         self.commands.clear()  # com_open's own EOI of anything pending
         return opened == 1
