@@ -13,13 +13,15 @@ loop's bound reached); a spurious IRQ 7 (the UART reports nothing); and
 one received byte on an IRQ another program's handler uses too (the
 chained path: the stub calls that handler, here one that masks the IRQ and
 ends the interrupt as the AT BIOS's default does, whose own instructions
-are not counted, then unmasks the IRQ again and sends its specific EOI). Then the watchdog, which every reading of the clock runs
-(ticks_now from its entry to its return): a call between its looks, a look
-that finds nothing due, and a look that serves a received byte. Prints one
-markdown row for each, and a row of checks (the byte stored or sent once,
-the 8259's commands, its in-service register as before the IRQ and its
-mask as the open left it, every register of the interrupted program back; tests/dos/test_irq_stub.py checks the paths
-one by one). Exits 0 even when a target is missed.
+are not counted, then unmasks the IRQ again and sends its specific EOI).
+Then the watchdog, which every reading of the clock runs (ticks_now from
+its entry to its return): a call between its looks, a look that finds
+nothing due, and a look that serves a received byte. Prints one markdown
+row for each, and a row of checks (the byte stored or sent once, the
+8259's commands, its in-service register as before the IRQ and its mask as
+the open left it, every register of the interrupted program back;
+tests/dos/test_irq_stub.py checks the paths one by one). Exits 0 even when
+a target is missed.
 """
 import os
 import sys
