@@ -155,7 +155,7 @@ class Interrupt:
     commands: list                 # (port, value) the program wrote to the 8259s' command ports
     found_commands: list           # the same, by the handler found at open
     found_entry: object            # at the found handler's entry: registers, ss, esp, IF, 6 stack words; or None
-    instructions: int              # of the program's own code, entry to IRET (or to the jump on)
+    instructions: int              # of the program's own code, entry to IRET (a found handler's not counted)
     found_instructions: int
     iir_reads: int
     rbr_reads: int
