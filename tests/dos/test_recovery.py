@@ -297,6 +297,8 @@ LEFTOVERS = [
      RESIDENT_LEFT),
     ("resident right above the launcher, INT 09h and 10h hooked in memory it freed", "resident 1\r\nfreed 1", False,
      IMAGE_LOST, RESIDENT_LEFT),
+    ("resident right above the launcher, the launcher's XMS block freed", "resident 1\r\nxms {xms}", False, XMS_FREED,
+     RESIDENT_LEFT),
 ]
 BATCH = 5  # DOSBox machines at once
 
