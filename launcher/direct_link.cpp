@@ -71,10 +71,11 @@ enum : int32_t {
 
 const char MSG_TIMEOUT[] = "Timed out waiting for the other computer";
 const char MSG_LOST[] = "The connection was lost before the game started";
-const char DETAIL_SILENT[] = "nothing came; is it waiting too, on a null-modem cable?";
-const char DETAIL_ECHO[] = "what was sent came back: a modem on the line?";
-const char DETAIL_STRANGER[] = "the other end is not VSMODEM's direct link";
-const char DETAIL_LEFT[] = "the other computer left the link";
+// The details fit the box's row beside their message.
+const char DETAIL_SILENT[] = "nothing came over the cable";
+const char DETAIL_ECHO[] = "echoed back: is it a modem?";
+const char DETAIL_STRANGER[] = "not a VSMODEM direct link";
+const char DETAIL_LEFT[] = "the other side left";
 
 struct Meeting {
     uint16_t name;                // this side's
