@@ -29,9 +29,11 @@
 // What must not pass for a launcher: a modem echoes every frame back, with
 // this side's own name in it: frames with a name this side has used are
 // never taken as the other's. Two sides that picked the same name (two
-// emulators started alike) each hear the other as an echo; a side that
-// hears its own current name while it knows nobody takes a new one, seeded
-// by the moment the echo came, and remembers the old. A terminal's typing
+// emulators started alike, two machines whose clocks agree) each hear the
+// other as an echo; a side that hears its own current name while it knows
+// nobody takes a new one, seeded by the passes its wait loop made until the
+// echo came (which follow the moment the bytes arrived, not the clock's
+// ticks), and remembers the old. A terminal's typing
 // and a modem's answers are no frames and are passed over.
 #include <string.h>
 #include "console/keyboard.h"
@@ -87,6 +89,7 @@ struct Meeting {
     bool heard_echo, heard_stranger;  // for the time-out's detail
     uint8_t frame[FRAME_BYTES];
     uint16_t got;                 // bytes of the frame being gathered
+    uint16_t passes;              // of the wait loop, for a new name
 };
 Meeting meet;
 
@@ -108,7 +111,7 @@ uint16_t new_name(uint16_t salt) {
 void rename() {
     memmove(meet.used + 1, meet.used, sizeof meet.used - sizeof meet.used[0]);
     meet.used[0] = meet.name;
-    meet.name = new_name(meet.name);
+    meet.name = new_name((uint16_t)(meet.name ^ meet.passes));
 }
 
 bool is_own(uint16_t n) {
@@ -242,7 +245,7 @@ int16_t direct_connect(SessionMode) {
     uint32_t start = ticks_now(), last_sent = start;
     bool dsr = dsr_up();
     send_current();
-    while (!meet.done) {
+    for (; !meet.done; ++meet.passes) {
         if (ticks_since(start) >= (uint32_t)limit) {
             session_fail(MSG_TIMEOUT, meet.heard_echo      ? DETAIL_ECHO
                                       : meet.heard_stranger ? DETAIL_STRANGER

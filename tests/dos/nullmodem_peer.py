@@ -4,8 +4,9 @@
     nullmodem_peer.py echo COUNT RESULT [--port P]   send COUNT bytes, expect them back
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
-    nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT] [--chatter] [--ring]
+    nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT] [--chatter] [--ring] [--echo]
                                                      a scripted Hayes modem
+    nullmodem_peer.py terminal RESULT [--port P]     a terminal whose user types at it
 
 Echo and flood start sending when the program has sent "G".
 
@@ -13,7 +14,8 @@ As a modem it takes every line the program ends with CR as a command and
 answers "OK" (framed CR LF ... CR LF, as modems do), or the dial answer
 (--dial-answer, "CONNECT 9600" by default) to a dial command (ATD...); after
 a CONNECT it is on line and answers nothing until the program drops DTR,
-which hangs it up (a modem's usual setting); it echoes nothing. With
+which hangs it up (a modem's usual setting); it echoes nothing unless
+--echo is given (E1: every byte back as it comes, in command mode). With
 --chatter it sends a byte every CHATTER_SECONDS while it is on line, as a far
 side that goes on talking does; with --ring it sends a "RING" line every
 RING_SECONDS while it is not on line, so that bytes arrive while the program
@@ -22,6 +24,10 @@ passed, it writes a JSON result to RESULT: every data byte the program sent,
 the commands, each status byte with the seconds from the first dial answer to
 it (null before), and the seconds from that answer to the end of the
 connection (null without a dial).
+
+As a terminal it types TERMINAL_TEXT every TYPE_SECONDS, with DTR and RTS
+up, and writes every data byte the program sent to RESULT (JSON "data") when
+the connection ends or MODEM_SECONDS have passed.
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -51,6 +57,8 @@ CHATTER_SECONDS = 0.2
 CHATTER_BYTE = b"."
 RING_SECONDS = 0.008  # about the line rate of 9600 bps: bytes all the time
 RING = b"\r\nRING\r\n"
+TYPE_SECONDS = 0.5
+TERMINAL_TEXT = b"hello? is anybody there?\r\n"
 
 
 def listen(port):
@@ -201,6 +209,11 @@ def modem(opts):
         status += [(b, None if answered_at is None else now - answered_at) for b in decoder.status[seen:]]
         if any(not b & STATUS_DTR for b in decoder.status[seen:]):
             online = False
+        if opts.echo and not online:
+            try:
+                conn.sendall(escape(bytes(decoder.data[taken:])))
+            except OSError:
+                pass
         for b in decoder.data[taken:]:
             if b != 0x0D:
                 line.append(b)
@@ -228,21 +241,47 @@ def modem(opts):
     return 0
 
 
+def terminal(opts):
+    conn = listen(opts.port)
+    decoder = Decoder()
+    conn.sendall(b"\xff\x03")  # DTR and RTS up
+    conn.settimeout(TYPE_SECONDS)
+    deadline = time.monotonic() + MODEM_SECONDS
+    typed_at = 0.0
+    while time.monotonic() < deadline:
+        try:
+            if time.monotonic() - typed_at >= TYPE_SECONDS:
+                conn.sendall(escape(TERMINAL_TEXT))
+                typed_at = time.monotonic()
+            chunk = conn.recv(4096)
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+        if not chunk:
+            break
+        decoder.feed(chunk)
+    with open(opts.result, "w") as f:
+        json.dump({"data": bytes(decoder.data).decode("latin-1"), "status": decoder.status}, f)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("mode", choices=["echo", "flood", "modem"])
-    parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
+    parser.add_argument("mode", choices=["echo", "flood", "modem", "terminal"])
+    parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem, terminal: RESULT")
     parser.add_argument("--port", type=int, default=5000)
     parser.add_argument("--dial-answer", default="CONNECT 9600", help="modem: the answer to a dial command")
     parser.add_argument("--chatter", action="store_true", help="modem: keep sending bytes while on line")
     parser.add_argument("--ring", action="store_true", help="modem: RING lines while not on line")
+    parser.add_argument("--echo", action="store_true", help="modem: echo what comes in command mode")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]
         return echo(opts)
-    if opts.mode == "modem":
+    if opts.mode in ("modem", "terminal"):
         opts.result = opts.args[0]
-        return modem(opts)
+        return modem(opts) if opts.mode == "modem" else terminal(opts)
     return flood(opts)
 
 

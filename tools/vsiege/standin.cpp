@@ -74,11 +74,6 @@ void uart_send(uint8_t c) {
     port_out8((uint16_t)(base + UART_THR), c);
 }
 
-void uart_send_text(const char* text) {
-    for (; *text; ++text) uart_send((uint8_t)*text);
-    uart_send('\r');
-}
-
 // A keystroke if one waits (INT 16h AH=01h, then AH=00h to take it), else -1.
 int16_t poll_key() {
     Regs r{};
@@ -326,6 +321,8 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     // Exchange: send our line until the far side's has come, and a while after.
     static char received[TEXT];
     static char first[TEXT];  // the first line received, bytes not printable as \xHH
+    static char outgoing[TEXT + 2];
+    uint16_t out_at = 0, out_length = 0;
     uint16_t got = 0, first_length = 0;
     bool first_done = false;
     bool have = plan.expect[0] == '\0';
@@ -333,11 +330,18 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     bool sent_once = false;
     for (;;) {
         uint32_t now = ticks() - start;
-        if (plan.send[0] && (!sent_once || now - last_send >= RESEND_TICKS) && (!have || now - have_at < LINGER_TICKS)) {
-            uart_send_text(plan.send);
+        // The line goes out a byte at a time between reads, as an
+        // interrupt-driven game's would: a byte that comes while it is sent
+        // is not lost.
+        if (plan.send[0] && out_at == out_length && (!sent_once || now - last_send >= RESEND_TICKS) &&
+            (!have || now - have_at < LINGER_TICKS)) {
+            out_length = (uint16_t)str_format(outgoing, sizeof outgoing, "%s\r", plan.send);
+            out_at = 0;
             last_send = now;
             sent_once = true;
         }
+        if (out_at < out_length && (uart(UART_LSR) & UART_LSR_THRE))
+            port_out8((uint16_t)(base + UART_THR), (uint8_t)outgoing[out_at++]);
         if (uart(UART_LSR) & UART_LSR_DR) {
             uint8_t c = uart(UART_RBR);
             if (!first_done && (c == '\r' || c == '\n')) first_done = first_length > 0;
