@@ -13,5 +13,11 @@ for name in VSMODEM SVGAPROB; do
   top=$(nm "$com.elf" 2>/dev/null | awk '$3 == "__stack_top" { print $1 }')
   if [ -n "$top" ]; then
     echo "| $name.COM in memory (PSP, image, .bss, stack) | $((0x$top)) bytes | 65,520 bytes (FFF0h), the highest stack top the link allows |"
+    if [ "$name" = VSMODEM ]; then
+      # The launcher's own budget, which leaves room below the link's limit.
+      verdict=met
+      [ $((0x$top)) -le 61440 ] || verdict=missed
+      echo "| VSMODEM.COM in memory against its budget | $((0x$top)) bytes ($verdict) | at most 61,440 bytes |"
+    fi
   fi
 done

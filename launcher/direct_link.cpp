@@ -67,6 +67,7 @@ enum : int32_t {
     TIMEOUT_TICKS_PER_SECOND = 18,  // as the modem's wait
     RESEND_TICKS = 18,              // a hello or a reply once a second
     QUIET_TICKS = 9,                // and three frames' time
+    RENAME_PAUSE_TICKS = 2,         // at least, before the hello under a new name
     BITS_PER_BYTE = 10,             // start, 8 data, stop
     TICKS_PER_SECOND_UP = 19,       // frame times rounded up
 };
@@ -90,6 +91,8 @@ struct Meeting {
     uint8_t frame[FRAME_BYTES];
     uint16_t got;                 // bytes of the frame being gathered
     uint16_t passes;              // of the wait loop, for a new name
+    uint32_t last_sent;           // tick of the last hello or reply
+    uint32_t resend_ticks;        // from one to the next
 };
 Meeting meet;
 
@@ -108,10 +111,13 @@ uint16_t new_name(uint16_t salt) {
     }
 }
 
+// A new name, and the next hello soon, 2 to 9 ticks after as the name
+// says: a twin that renamed at the same moment sends at another.
 void rename() {
     memmove(meet.used + 1, meet.used, sizeof meet.used - sizeof meet.used[0]);
     meet.used[0] = meet.name;
     meet.name = new_name((uint16_t)(meet.name ^ meet.passes));
+    meet.last_sent = ticks_now() - meet.resend_ticks + RENAME_PAUSE_TICKS + (meet.name & 7);
 }
 
 bool is_own(uint16_t n) {
@@ -241,8 +247,15 @@ int16_t direct_connect(SessionMode) {
     int32_t frame_ticks = ((int32_t)FRAME_BYTES * BITS_PER_BYTE * TICKS_PER_SECOND_UP + speed - 1) / speed;
 
     memset(&meet, 0, sizeof meet);
-    meet.name = new_name(0);
-    uint32_t start = ticks_now(), last_sent = start;
+    meet.resend_ticks = (uint32_t)(RESEND_TICKS + frame_ticks);
+    // The first name: the timer's count and the passes until the next tick
+    // (where in its tick the choice came) mixed in.
+    uint16_t phase = 0;
+    for (uint32_t t = ticks_now(); ticks_now() == t; ++phase) {
+    }
+    meet.name = new_name(phase);
+    uint32_t start = ticks_now();
+    meet.last_sent = start;
     bool dsr = dsr_up();
     send_current();
     for (; !meet.done; ++meet.passes) {
@@ -264,12 +277,12 @@ int16_t direct_connect(SessionMode) {
             // The other side's DTR: up, it has opened its port; down, it has
             // left, and a new meeting begins when it comes back.
             if (!dsr_now) meet.peer = NOBODY, meet.replied = false;
-            else last_sent = ticks_now() - (uint32_t)(RESEND_TICKS + frame_ticks);  // a frame at once
+            else meet.last_sent = ticks_now() - meet.resend_ticks;  // a frame at once
             dsr = dsr_now;
         }
-        if (ticks_since(last_sent) >= (uint32_t)(RESEND_TICKS + frame_ticks)) {
+        if (ticks_since(meet.last_sent) >= meet.resend_ticks) {
             send_current();
-            last_sent = ticks_now();
+            meet.last_sent = ticks_now();
         }
         for (int16_t c; !meet.done && (c = com_getc()) >= 0;) take_byte((uint8_t)c);
     }

@@ -1,6 +1,8 @@
 #include "tools/vsiege/host_line.h"
 #include <stdlib.h>
+#include <stdio.h>
 #include <strings.h>
+#include <time.h>
 #include <memory>
 #include "platform/host/hayes_modem.h"
 #include "platform/host/sim.h"
@@ -93,6 +95,15 @@ bool host_line_start(const HostLineOptions& options, std::string& error) {
     }
     sim::on_exec = [](const std::string& path, const std::string& tail) -> int {
         if (strcasecmp(base_name(path).c_str(), "vsiege.com") != 0) return -1;
+        if (const char* stamp = getenv("VSMODEM_GAME_STAMP")) {
+            // For the benchmark: the host's monotonic clock as the game starts.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (FILE* f = fopen(stamp, "a")) {
+                fprintf(f, "%.3f\n", (double)now.tv_sec + now.tv_nsec / 1e9);
+                fclose(f);
+            }
+        }
         return standin_game(tail.c_str());  // a normal end: termination type 0
     };
     return true;

@@ -14,6 +14,8 @@
 //   --null-listen PORT  VSMODEM_NULL_LISTEN  the cable: wait on 127.0.0.1:PORT for the other end
 //   --null-call PORT    VSMODEM_NULL_CALL    the cable: connect to the other end on 127.0.0.1:PORT
 //   --null-com N        VSMODEM_NULL_COM     the channel the cable is on (1-4, default 2)
+// With VSMODEM_GAME_STAMP=FILE the host's monotonic clock in seconds is
+// added to FILE as a line each time the game starts (the benchmark's).
 #pragma once
 #include <string>
 

@@ -395,6 +395,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         log_number(h, "free", dos_largest_free());
         log_number(h, "parent", parent_paragraphs());
         if (plan.guards) log_text(h, "guards", guards);
+        log_number(h, "started", (int32_t)start);
         log_number(h, "exit", plan.exit_code);
         dos_close(h);
     }

@@ -40,7 +40,7 @@
 // came, before its CR or LF, bytes that are not printable as \xHH), "carrier",
 // "free" (largest free memory block, paragraphs), "parent" (paragraphs of
 // memory the parent program holds), "guards" (with guards 1: what the
-// handlers did), "exit".
+// handlers did), "started" (the BIOS tick count as it began), "exit".
 #pragma once
 #include <stdint.h>
 
