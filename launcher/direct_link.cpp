@@ -61,6 +61,7 @@ enum : uint16_t {
     CHECK_AT = 12,
     NOBODY = 0,
     NAMES_KEPT = 8,  // names this side used, whose echo is still its own
+    STRANGERS_COUNTED = 1000,
 };
 
 enum : int32_t {
@@ -87,7 +88,8 @@ struct Meeting {
     bool replied;                 // a reply has gone to peer
     bool done;
     bool sent_go;
-    bool heard_echo, heard_stranger;  // for the time-out's detail
+    bool heard_echo;              // for the time-out's detail
+    uint16_t stranger_bytes;      // received outside valid frames, for it too
     uint8_t frame[FRAME_BYTES];
     uint16_t got;                 // bytes of the frame being gathered
     uint16_t passes;              // of the wait loop, for a new name
@@ -196,11 +198,16 @@ void take_frame(uint8_t kind, uint16_t from, uint16_t to) {
     }
 }
 
+// Count bytes that were no frame (up to a bound: a flood does not wrap).
+void strangers(uint16_t n) {
+    if (meet.stranger_bytes < STRANGERS_COUNTED) meet.stranger_bytes = (uint16_t)(meet.stranger_bytes + n);
+}
+
 // Gather a received byte; a whole frame that checks is taken.
 void take_byte(uint8_t c) {
     if (c == FRAME_LEAD) meet.got = 0;
     else if (meet.got == 0) {
-        meet.heard_stranger = true;  // text, a modem's answer: no frame
+        strangers(1);  // text, a modem's answer: no frame
         return;
     }
     meet.frame[meet.got++] = c;
@@ -211,7 +218,7 @@ void take_byte(uint8_t c) {
     bool kind_known = f[3] == KIND_HELLO || f[3] == KIND_REPLY || f[3] == KIND_GO;
     if (f[1] != (uint8_t)FRAME_MARK[0] || f[2] != (uint8_t)FRAME_MARK[1] || !kind_known || from <= NOBODY ||
         to < 0 || check != frame_check(f) || f[FRAME_BYTES - 1] != FRAME_END) {
-        meet.heard_stranger = true;
+        strangers(FRAME_BYTES);
         return;
     }
     take_frame(f[3], (uint16_t)from, (uint16_t)to);
@@ -244,6 +251,7 @@ int16_t direct_connect(SessionMode) {
     int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
     if (limit < 0) limit = 0;  // a negative time-out ends at once, as 0 does
     int32_t speed = parse_decimal(setting_value(SETTING_COM_SPEED));
+    if (speed < COM_SPEED_MIN) speed = COM_SPEED_MIN;  // the channel took it; never 0 here
     int32_t frame_ticks = ((int32_t)FRAME_BYTES * BITS_PER_BYTE * TICKS_PER_SECOND_UP + speed - 1) / speed;
 
     memset(&meet, 0, sizeof meet);
@@ -260,9 +268,11 @@ int16_t direct_connect(SessionMode) {
     send_current();
     for (; !meet.done; ++meet.passes) {
         if (ticks_since(start) >= (uint32_t)limit) {
-            session_fail(MSG_TIMEOUT, meet.heard_echo      ? DETAIL_ECHO
-                                      : meet.heard_stranger ? DETAIL_STRANGER
-                                                            : DETAIL_SILENT);
+            // A frame's worth of strangers may be the tail of a frame
+            // that was on its way as the port opened.
+            session_fail(MSG_TIMEOUT, meet.heard_echo                       ? DETAIL_ECHO
+                                      : meet.stranger_bytes > 2 * FRAME_BYTES ? DETAIL_STRANGER
+                                                                             : DETAIL_SILENT);
             return 0;
         }
         if (kbd_hit() && kbd_getkey() == KEY_ESC) {
