@@ -10,6 +10,7 @@ import sys
 import threading
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 import calls
 import dostest
@@ -90,8 +91,9 @@ class DosboxLinkTest(unittest.TestCase, LinkChecks):
             self.assert_linked(what, runs[2 * n:2 * n + 2], folders)
 
     def test_no_launcher_at_the_far_end_starts_no_game(self):
-        # Nobody on the wire (time-out), nobody and ESC after 2 s, a Hayes
-        # modem that echoes, a terminal whose user types.
+        # Nobody on the wire (time-out; its screens are the host twin's),
+        # nobody and ESC after 2 s, a Hayes modem that echoes, a terminal
+        # whose user types.
         cases = [
             ("nobody", {}, calls.WELCOME + calls.START_SESSION + DIRECT + "ENTER\n" + calls.LEAVE,
              "Timed out waiting for the other computer:  nothing came over the cable"),
@@ -115,7 +117,16 @@ class DosboxLinkTest(unittest.TestCase, LinkChecks):
             machines.append(Machine(folder, "VSMODEM.COM", keys=keys, serial=serial, peer=peer, timeout=60))
             folders.append(folder)
             results.append(result)
-        runs = dostest.run_machines(*machines)
+        # The host twin of "nobody": its COM1 with nothing on it (the modem on COM2).
+        host_folder = self.folder(settings=SHORT_TIMEOUT, plan=calls.plan_text(send="X", expect="Y", limit=36))
+        with ThreadPoolExecutor(1) as pool:
+            host_job = pool.submit(dostest.run_host, host_twin(), host_folder, cases[0][2], 60, ("--com", "2"))
+            runs = dostest.run_machines(*machines)
+            host = host_job.result()
+        self.assertEqual(host.status, 1, host.output)
+        self.assertEqual(len(host.captures), len(runs[0].captures), host.output)
+        for n, (d, h) in enumerate(zip(runs[0].captures, host.captures)):
+            self.assertEqual(d.cells, h.cells, f"capture {n} of DOSBox and its host twin")
         for (what, far, _, message), run, folder, result in zip(cases, runs, folders, results):
             self.assertEqual(run.status, 1, f"{what}: {run.output}")
             self.assertEqual(run.keys_typed, run.keys_total, f"{what}: {run.output}")
