@@ -65,7 +65,6 @@ enum : uint16_t {
 };
 
 enum : int32_t {
-    TIMEOUT_TICKS_PER_SECOND = 18,  // as the modem's wait
     RESEND_TICKS = 18,              // a hello or a reply once a second
     QUIET_TICKS = 9,                // and three frames' time
     RENAME_PAUSE_TICKS = 2,         // at least, before the hello under a new name
@@ -248,8 +247,7 @@ int16_t direct_connect(SessionMode) {
     session_status("Waiting for the other computer...");
     session_park_cursor();
 
-    int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
-    if (limit < 0) limit = 0;  // a negative time-out ends at once, as 0 does
+    uint32_t limit = session_timeout_ticks();
     int32_t speed = parse_decimal(setting_value(SETTING_COM_SPEED));
     if (speed < COM_SPEED_MIN) speed = COM_SPEED_MIN;  // the channel took it; never 0 here
     int32_t frame_ticks = ((int32_t)FRAME_BYTES * BITS_PER_BYTE * TICKS_PER_SECOND_UP + speed - 1) / speed;
@@ -267,7 +265,7 @@ int16_t direct_connect(SessionMode) {
     bool dsr = dsr_up();
     send_current();
     for (; !meet.done; ++meet.passes) {
-        if (ticks_since(start) >= (uint32_t)limit) {
+        if (ticks_since(start) >= limit) {
             // A frame's worth of strangers may be the tail of a frame
             // that was on its way as the port opened.
             session_fail(MSG_TIMEOUT, meet.heard_echo                       ? DETAIL_ECHO
@@ -275,13 +273,7 @@ int16_t direct_connect(SessionMode) {
                                                                              : DETAIL_SILENT);
             return 0;
         }
-        if (kbd_hit() && kbd_getkey() == KEY_ESC) {
-            session_status("Connection aborted by user");
-            session_park_cursor();
-            session_hang_up();
-            wait_seconds(SESSION_PAUSE_SECONDS);
-            return 0;
-        }
+        if (session_escape()) return session_aborted();
         bool dsr_now = dsr_up();
         if (dsr_now != dsr) {
             // The other side's DTR: up, it has opened its port; down, it has

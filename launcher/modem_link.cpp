@@ -17,7 +17,6 @@ namespace {
 
 enum : int16_t {
     WAIT_TICKS_PER_SECOND = 19,
-    TIMEOUT_TICKS_PER_SECOND = 18,
     AFTER_INIT_SECONDS = 2,
     AFTER_COMMAND_SECONDS = 1,
     STATUS_COLUMN = 2,
@@ -102,19 +101,12 @@ void modem_line_row(const char* text) {
     scr_gotoxy(STATUS_COLUMN, session_status_row());
 }
 
-// ESC: the session ends at once, with a status line and the line let go;
-// no further command goes out. Always 0.
+// ESC: the session ends at once, with the modem's row cleared, a status
+// line and the line let go; no further command goes out. Always 0.
 int16_t aborted_by_user() {
     modem_line_row(nullptr);
-    session_status("Connection aborted by user");
-    session_park_cursor();
-    session_hang_up();
-    wait_seconds(SESSION_PAUSE_SECONDS);
-    return 0;
+    return session_aborted();
 }
-
-// Whether ESC is waiting; any other key is taken and ignored.
-bool escape_pressed() { return kbd_hit() && kbd_getkey() == KEY_ESC; }
 
 // A pause of `seconds`, tick for tick as wait_seconds, in which ESC ends
 // the session: 1 when it ran out, 0 after the abort. What the modem sends
@@ -123,7 +115,7 @@ int16_t pause_or_abort(int16_t seconds) {
     uint32_t start = ticks_now();
     uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
     while (ticks_since(start) < limit)
-        if (escape_pressed()) return aborted_by_user();
+        if (session_escape()) return aborted_by_user();
     return 1;
 }
 
@@ -257,7 +249,7 @@ PauseEnd connection_holds(int16_t seconds) {
     uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
     uint16_t matched = 0;
     while (ticks_since(start) < limit) {
-        if (escape_pressed()) return CALL_ABORTED;
+        if (session_escape()) return CALL_ABORTED;
         if (com_carrier()) carrier_seen = true;
         else if (carrier_seen) return CALL_LOST;
         int16_t c = com_getc();
@@ -278,8 +270,7 @@ int16_t await_connect(SessionMode mode) {
     session_status("Waiting for modem to connect...");
     scr_gotoxy(STATUS_COLUMN, session_status_row());
 
-    int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
-    if (limit < 0) limit = 0;  // a negative time-out ends at once, as 0 does
+    uint32_t limit = session_timeout_ticks();
     uint32_t start = ticks_now();
     const char* response = setting_value(SETTING_MODEM_CONNECT);
     uint16_t response_length = (uint16_t)strlen(response);
@@ -289,8 +280,8 @@ int16_t await_connect(SessionMode mode) {
     line_start(true);
     connect_line_open = false;
     for (;;) {
-        if (ticks_since(start) >= (uint32_t)limit) break;
-        if (escape_pressed()) return aborted_by_user();
+        if (ticks_since(start) >= limit) break;
+        if (session_escape()) return aborted_by_user();
         if (com_rx_empty()) continue;
         int16_t c = com_getc();
         if (c < 0) continue;
@@ -308,7 +299,7 @@ int16_t await_connect(SessionMode mode) {
         return 0;
     }
     // The clock decides, not the way out of the loop.
-    if (ticks_since(start) >= (uint32_t)limit) {
+    if (ticks_since(start) >= limit) {
         session_fail(MSG_TIMEOUT, modem_heard ? nullptr : DETAIL_SILENT);
         return 0;
     }

@@ -28,6 +28,7 @@ enum : int16_t {
     FIRST_STATUS_ROW = 5,
     STATUS_COLUMN = 2,
     WAIT_TICKS_PER_SECOND = 19,
+    TIMEOUT_TICKS_PER_SECOND = 18,  // the connection time-out's second
     DATA_BITS = 8,
     STOP_BITS = 1,
     GAME_NOT_STARTED = -1,
@@ -209,6 +210,21 @@ void session_hang_up() {
 void session_fail(const char* message, const char* detail) {
     error_box(message, detail);
     session_hang_up();
+}
+
+bool session_escape() { return kbd_hit() && kbd_getkey() == KEY_ESC; }
+
+int16_t session_aborted() {
+    session_status("Connection aborted by user");
+    session_park_cursor();
+    session_hang_up();
+    wait_seconds(SESSION_PAUSE_SECONDS);
+    return 0;
+}
+
+uint32_t session_timeout_ticks() {
+    int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
+    return limit < 0 ? 0 : (uint32_t)limit;  // a negative time-out ends at once, as 0 does
 }
 
 ChannelText parse_channel(const char* text) {

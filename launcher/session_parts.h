@@ -30,6 +30,12 @@ void session_park_cursor();
 void session_hang_up();
 // An error box, then the hang-up once the user has dismissed it.
 void session_fail(const char* message, const char* detail = nullptr);
+// Whether ESC is waiting; any other key is taken and ignored.
+bool session_escape();
+// ESC: "Connection aborted by user", the hang-up and a pause; always 0.
+int16_t session_aborted();
+// The connection time-out setting in ticks (18 a second; 0 or more).
+uint32_t session_timeout_ticks();
 
 // A way of reaching the other computer: a row of the session list.
 struct SessionWay {
