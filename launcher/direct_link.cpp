@@ -36,7 +36,6 @@
 // ticks), and remembers the old. A terminal's typing
 // and a modem's answers are no frames and are passed over.
 #include <string.h>
-#include "console/keyboard.h"
 #include "launcher/session_parts.h"
 #include "platform/cpu.h"
 #include "platform/pit.h"
