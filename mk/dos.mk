@@ -16,7 +16,10 @@ DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 -ffreestanding -fno-exceptions
     -fno-threadsafe-statics -fno-builtin -nostdlib -mregparm=3 -fno-jump-tables \
     -ffunction-sections -fdata-sections \
     -Wall -Wextra -Werror=return-type $(DOS_WERROR) \
-    -I. -Iplatform/dos/include
+    -I. -Iplatform/dos/include $(DOS_BENCH_CXXFLAGS)
+# Empty for the programs: bench/stack_depth.sh builds the objects a second
+# time, in a folder of its own, with -fcallgraph-info=su for the call graph.
+DOS_BENCH_CXXFLAGS ?=
 DOS_NASM := nasm -f elf32 $(DOS_WERROR) -I platform/dos/
 # The ELF image is only a step to the .COM file, which is one segment that
 # holds code, data and stack alike: it has no stack permissions to note
