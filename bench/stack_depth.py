@@ -23,9 +23,9 @@ it. Recursion is reported with the functions on its cycle.
 Prints markdown rows | figure | value | measured against |.
 """
 import glob
-import struct
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -40,16 +40,11 @@ INDIRECT = {
 
 # Functions that install an interrupt body: a function whose address is
 # taken by a caller of one of these is an interrupt body, which runs on the
-# stack of its entry stub, not on the interrupted one.
+# stack of its entry stub, not on the interrupted one: the stub's name, and
+# the source and constant of its stack's size.
 BODY_INSTALLERS = {
-    "_Z9irq_entryPFhvEhh7FarAddr": "serial interrupt stub (platform/dos/irq.asm, IRQ_STACK)",
-    "_Z9isr_entry7IsrSlotPFvR8IntFrameE": "guard stubs (platform/dos/isr.asm, STUB_STACK)",
-}
-
-# The stacks of the entry stubs, from their sources.
-STUB_STACKS = {
-    "serial interrupt stub (platform/dos/irq.asm, IRQ_STACK)": ("irq.asm", "IRQ_STACK"),
-    "guard stubs (platform/dos/isr.asm, STUB_STACK)": ("isr.asm", "STUB_STACK"),
+    "_Z9irq_entryPFhvEhh7FarAddr": ("serial interrupt stub", "irq.asm", "IRQ_STACK"),
+    "_Z9isr_entry7IsrSlotPFvR8IntFrameE": ("guard stubs", "isr.asm", "STUB_STACK"),
 }
 
 # The assembly routines called from C++: the bytes each puts on the stack,
@@ -62,12 +57,12 @@ ASM_FRAMES = {
     "dos_intcall": 36,
     # return address 4, four dwords 16, the far call's return address 4
     "xms_call": 24,
-    # return address 4, C_FRAME_ENTER 24, then on the lost path DX and DS
-    # and a near call's return address (the swapped path runs on its own
-    # small stack)
-    "dos_exec_call": 36,
-    # return address 4, DX, DS and a near call's return address
-    "dos_exec_end_lost": 12,
+    # return address 4, C_FRAME_ENTER 24, then on the lost path DX 2 and
+    # the XMS driver's far return address 4, or wait_break's near return
+    # address and ES 4 (the swapped path runs on its own small stack)
+    "dos_exec_call": 34,
+    # return address 4, DX 2, wait_break's near return address and ES 4
+    "dos_exec_end_lost": 10,
 }
 
 
@@ -315,12 +310,12 @@ def main():
     print(f"| launcher main stack, static deepest plus {allowance} bytes for the BIOS, DOS and interrupts "
           f"| {total} bytes ({verdict}, {stack - total} left) | {against_main} |")
     for stub, names in sorted(bodies.items()):
-        source, constant = STUB_STACKS[stub]
+        source, constant = stub[1:]
         room = asm_constant(source, constant)
         depth, path = max(deepest(n, []) for n in sorted(names))
         verdict = "fits" if depth <= room else "does NOT fit"
-        print(f"| interrupt bodies' deepest static path, {stub} | {depth} bytes ({verdict}): {show(path)} "
-              f"| the stub's own stack, {room} bytes |")
+        print(f"| interrupt bodies' deepest static path, {stub[0]} | {depth} bytes ({verdict}): {show(path)} "
+              f"| the stub's own stack, {room} bytes (platform/dos/{source}, {constant}) |")
     if cycles:
         shown = "; ".join(" → ".join(demangle(c)) for c in cycles)
         print(f"| launcher call graph recursion | {shown} | none expected |")
