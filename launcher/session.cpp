@@ -122,10 +122,11 @@ const char* game_failure(int32_t result) {
     return text;
 }
 
-// Should the launcher's image not come back from the game, the part of it
-// that stays in memory ends the program in its place: it hangs up the line
-// the game was given, puts back the vectors the launcher changed and the
-// 8259's mask as the launcher leaves it with its driver closed, and ends
+// Should the launcher not be able to go on after the game (its image cannot
+// come back in place, or its memory is lost), the program ends there, after
+// the whole way back wherever its image is there to run it: it hangs up the
+// line the game was given, puts back the vectors the launcher changed and
+// the 8259's mask as the launcher leaves it with its driver closed, and ends
 // with the launcher's exit status.
 void plan_lost_return() {
     uint8_t irq_vector = (uint8_t)(PIC_IRQ_BASE_VECTOR + com_irq[active_channel - 1]);

@@ -61,6 +61,11 @@ $(DOS_GEN)/asm_layout.h: platform/dos/layout.inc
 	  sed -n 's/^\([A-Z_][A-Z0-9_]*\)[[:space:]]\{1,\}equ[[:space:]]\{1,\}\([0-9]\{1,\}\)[[:space:]]*\(;.*\)\{0,1\}$$/constexpr int ASM_\1 = \2;/p' $<; } > $@
 $(DOS_OBJ)/platform/dos/cpu.o $(DOS_OBJ)/platform/dos/exec.o: $(DOS_GEN)/asm_layout.h
 $(DOS_OBJ)/platform/dos/cpu.o $(DOS_OBJ)/platform/dos/exec.o: DOS_CXXFLAGS += -I$(DOS_GEN)
+# The data of exec.o that stays in memory while the child runs, packed to the
+# alignment of its types: gcc would start each array or struct of 32 bytes
+# and more on 32 bytes (of no use to a 16-bit bus), which costs the part that
+# stays a paragraph or two.
+$(DOS_OBJ)/platform/dos/exec.o: DOS_CXXFLAGS += -malign-data=abi
 
 # Link an ELF image (so that unused sections can be dropped), keep its map
 # beside it, check that the code kept in memory while a child program runs

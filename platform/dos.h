@@ -58,18 +58,21 @@ uint16_t dos_command_tail(char* buffer, uint16_t size);
 // the child gets the memory it held (platform/dos/exec.cpp).
 enum : uint16_t { DOS_TAIL_MAX = 126 };
 int32_t dos_exec(const char* path, const char* tail);
-// What the part of the program that stays in memory while the child runs
-// does when the rest cannot come back (on DOS: the child stayed resident
-// right above our block, which then cannot grow back, or the copy in
-// extended memory is damaged or lost): it hangs up the
-// serial line at uart_base (a break of 3 to 4 ticks, a quiet line as long,
-// then the UART's interrupt enable and modem control registers to 0: DTR,
-// RTS and OUT2 down; base 0: no line; the waits also end after a bounded
-// number of port reads, should the timer not tick), puts the vectors listed back (number
-// 0: none), writes pic_mask into the 8259's mask register, prints "Not
-// enough memory to return from the game" (or "The game damaged the copy of
-// VSMODEM kept in extended memory") and ends the program with exit_status.
-// The program fills it in before dos_exec.
+// How the program ends when it cannot go on after the child (on DOS: the
+// child stayed resident right above our block, which then cannot grow back,
+// or the copy in extended memory is damaged or lost, or the memory chain is
+// broken): it hangs up the serial line at uart_base (a break of 3 to 4
+// ticks, a quiet line as long, then the UART's interrupt enable and modem
+// control registers to 0: DTR, RTS and OUT2 down; base 0: no line; the
+// waits also end after a bounded number of port reads, should the timer not
+// tick), puts the vectors listed back (number 0: none), writes pic_mask into
+// the 8259's mask register, prints "Not enough memory to return from the
+// game" (or "The game damaged the copy of VSMODEM kept in extended memory",
+// or that of the memory) and ends the program with exit_status. Wherever
+// the image itself is there to run it (it came back in place, or into
+// another block), the whole way back of platform/exec_return.h runs first;
+// where it is not (no memory for it, or its copy lost), the part that stays
+// in memory does only this. The program fills it in before dos_exec.
 enum : uint8_t { EXEC_LOST_VECTORS = 3 };
 struct __attribute__((packed)) ExecLostVector {
     uint8_t number;

@@ -33,7 +33,8 @@ struct __attribute__((packed)) XmsMove {
     uint16_t target_handle;
     uint32_t target_offset;
 };
-static_assert(sizeof(XmsMove) == 16, "the XMS move structure");
+static_assert(sizeof(XmsMove) == 16 && offsetof(XmsMove, target_offset) + 2 == ASM_XMS_TARGET_SEGMENT,
+              "the XMS move structure, as exec_call.asm patches it");
 
 // What exec_call.asm needs for the swap; the offsets are named there.
 struct __attribute__((packed)) ExecSwap {
@@ -179,13 +180,17 @@ int32_t dos_exec(const char* path, const char* tail) {
     prepare_swap();
     uint32_t result = dos_exec_call(program, &params, &swap);  // returns with every IRQ masked
     release_swap();
-    if ((result >> 16) & EXEC_FAILED) {
-        exec_machine_put_back(before, 0);
+    bool failed = (result >> 16) & EXEC_FAILED;
+    uint16_t status = failed ? 0 : exec_return_code(before);
+    exec_machine_put_back(before, status);
+    // The image came back into another block, as our own could not grow back
+    // (the child stayed resident right above it): the way back above is
+    // done, and the program ends there, as it has no memory to go on in.
+    if (cpu_data_segment() != before.psp) exec_end_lost(EXEC_LOST_IMAGE);
+    if (failed) {
         dos_last_error = (uint16_t)result;
         return -1;
     }
-    uint16_t status = exec_return_code(before);
-    exec_machine_put_back(before, status);
     uint16_t first = exec_first_memory_block();
     if (first) {
         ExecMemory memory = exec_memory_check(first, cpu_data_segment(), (uint16_t)(uintptr_t)__memory_paragraphs);

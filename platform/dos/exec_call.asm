@@ -15,26 +15,31 @@
 ; the call the block grows back and the part is copied home. A checksum of
 ; the part, taken on the small stack just before it goes out, is compared
 ; once it is home and before any of it runs: a child may have freed our XMS
-; block, or taken it and filled it again. When the block cannot grow back
-; (the child left memory allocated just above us), or the copy cannot be
-; read back or is not the one that went out, nothing of the swapped part
-; can be trusted: the XMS block is freed, and the program ends as
-; dos_exec_lost says (platform/dos.h), with a message that names which: the
-; 8259's mask put back, the serial line hung up, the vectors of its list put
-; back, the message, its exit status. dos_exec takes the same way out when
-; the image is home but its memory block or the memory chain is not
-; (platform/exec_return.h), after the whole way back has been put back.
+; block, or taken it and filled it again.
+;
+; When the block cannot grow back (the child stayed resident right above
+; it, as a rule), the image comes back into a new block of its size, after a
+; copy of the part that stayed, is checked the same way, and the call
+; returns into it there (CS, DS, ES and SS its segment): dos_exec runs its
+; whole way back (platform/exec_return.h: the vectors by its rule, the
+; 8259s, the timer, the drive and directory), then ends the program as
+; dos_exec_lost says (platform/dos.h), as it does when the image is home but
+; its memory block or the memory chain is not. The new block is our PSP's,
+; which DOS frees at that end. When there is no memory for that block, or
+; the copy cannot be read back or is not the one that went out, nothing of
+; the swapped part can be trusted, the table of vectors saved before the
+; child among it: the XMS block is freed, and the program ends as
+; dos_exec_lost says at once, with a message that names which: the 8259's
+; mask put back, the serial line hung up, the vectors of its list put back,
+; the message, its exit status.
 ;
 ; Whatever the child left enabled, no interrupt runs between its end and
 ; dos_exec's putting back of the vectors and the mask: at the return every
 ; IRQ is masked and the UART's interrupts are switched off at the port. The
-; lost path is not that way back: it unmasks (the mask as saved) for its
-; break, which is timed in ticks but bounded by port reads, so that a timer
-; the child stopped or took over cannot hold the break on for ever, and then
-; puts back only the vectors of its list (the table as saved is in the
-; swapped part); it is taken when memory above the launcher is still held
-; (by the child that stayed resident, as a rule), where handlers it left
-; stay whole.
+; lost path's end is not that way back: it unmasks (the mask as saved) for
+; its break, which is timed in ticks but bounded by port reads, so that a
+; timer the child stopped or took over cannot hold the break on for ever,
+; and then puts back only the vectors of its list.
 ;
 ; Returns AX of the exec call, with bit 16 set when DOS reported a failure
 ; (carry), and bit 17 set when the swap-out failed and the call ran unswapped.
@@ -162,16 +167,41 @@ dos_exec_call:
         ; Back on the small stack until ours is home again.
         SMALL_STACK
         mov     ds, ax
+        mov     es, ax
         mov     si, [cs:swap]
         mov     bx, [si + S_FULL]
-        mov     es, ax
+        push    bx
         mov     ah, 4Ah
         int     21h
-        jc      .lost
-        mov     si, [cs:swap]
+        pop     bx
+        mov     ax, cs                  ; the segment the image comes back to
+        jnc     .bring_in
+        ; Our block cannot grow back: the child stayed resident right above
+        ; it. The image comes back into a block of its size elsewhere, after
+        ; a copy of the part that stayed, and dos_exec runs its whole way
+        ; back there (the table of vectors saved before the child is in the
+        ; image) before it ends the program as dos_exec_lost says. The new
+        ; block is our PSP's: DOS frees it at that end.
+        mov     ah, 48h                 ; allocate memory
+        int     21h
+        mov     dx, lost_text
+        jc      .lost_with
+        mov     es, ax
+        mov     cx, [si + S_RESIDENT]
+        shl     cx, 3                   ; paragraphs to words
+        push    si
+        xor     si, si
+        xor     di, di
+        cld
+        rep     movsw
+        pop     si
+.bring_in:
+        mov     [si + S_IN + XMS_TARGET_SEGMENT], ax
+        push    ax
         lea     si, [si + S_IN]
         mov     ah, 0Bh
         call    far [cs:xms_entry]
+        pop     ds                      ; the image's segment from here on
         mov     dx, copy_text
         cmp     ax, 1
         jne     .lost_with
@@ -181,18 +211,24 @@ dos_exec_call:
         call    image_sum
         cmp     ax, [cs:sum_out]
         jne     .lost_with
+        ; Into the image, wherever it came back: our stack is in it, and the
+        ; DS and ES that go back to the caller are its segment.
         cli
-        mov     ss, [cs:saved_ss]
+        push    ds
+        pop     ss
         mov     esp, [cs:saved_esp]
         sti
+        mov     [esp + 4], ds           ; the frame's ES and DS (c_frame.inc)
+        mov     [esp + 6], ds
+        push    ds
+        push    .done
+        retf
 
 .done:
         cld
         mov     eax, [cs:result]
         C_FRAME_RETURN
 
-.lost:
-        mov     dx, lost_text
 .lost_with:
         push    dx
         mov     si, [cs:swap]

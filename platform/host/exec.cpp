@@ -3,8 +3,11 @@
 // simulated DOS reads them as the real one would; the program itself is
 // played by the exec hook (sim::on_exec). Around it, what the DOS build
 // does (platform/exec_return.h): the machine quieted at the return, then the
-// vectors and the 8259's mask put back; with sim::exec_image_lost, what its
-// resident part does when the image cannot come back follows the child. The
+// vectors and the 8259's mask put back. With sim::exec_copy_damaged, what
+// its resident part does when the copy of the image is lost follows the
+// child; with sim::exec_image_lost (the image came back into another block,
+// as the child stayed resident right above ours), the whole way back runs
+// first and the program then ends the same way. The
 // simulated DOS keeps no memory chain: its check is left to the DOS build
 // (and to the tests of exec_memory_check over a chain in simulated memory).
 #include <string.h>
@@ -93,14 +96,14 @@ int32_t dos_exec(const char* path, const char* tail) {
     r.bx = PARAMS_OFF;
     cpu_int_ptr(INT_DOS, r, NearBuffer{path, (uint16_t)(strlen(path) + 1), BUFFER_IN});
     quiet_machine(dos_exec_lost.uart_base);
-    if (r.flags & CPU_FLAG_CARRY) {
-        exec_machine_put_back(before, 0);
+    bool failed = r.flags & CPU_FLAG_CARRY;
+    if (!failed && sim::exec_copy_damaged) exec_end_lost(EXEC_LOST_COPY);
+    uint16_t status = failed ? 0 : exec_return_code(before);
+    exec_machine_put_back(before, status);
+    if (!failed && sim::exec_image_lost) exec_end_lost(EXEC_LOST_IMAGE);
+    if (failed) {
         dos_last_error = r.ax;
         return -1;
     }
-    if (sim::exec_image_lost) exec_end_lost(EXEC_LOST_IMAGE);
-    if (sim::exec_copy_damaged) exec_end_lost(EXEC_LOST_COPY);
-    uint16_t status = exec_return_code(before);
-    exec_machine_put_back(before, status);
     return status;
 }

@@ -185,9 +185,11 @@ extern int critical_error_prompts;
 // (without its length byte and CR) and returns the child's exit status
 // (termination type in the high byte), or -1 when DOS could not run it.
 extern std::function<int(const std::string& path, const std::string& tail)> on_exec;
-// While set, the program's image cannot come back once the child has run
-// (on DOS: the child stayed resident right above the program's block, which
-// then cannot grow back): dos_exec ends the program as dos_exec_lost says.
+// While set, the program's image cannot come back in place once the child
+// has run (on DOS: the child stayed resident right above the program's
+// block, which then cannot grow back, and the image comes back into another
+// block): dos_exec runs its whole way back, then ends the program as
+// dos_exec_lost says.
 extern bool exec_image_lost;
 // While set, the image comes back but is not the one that went out (on DOS:
 // the child freed the program's XMS block, or took and filled it again).

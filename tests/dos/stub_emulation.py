@@ -2,7 +2,11 @@
 run instruction by instruction in an emulated 386 in real mode
 (python3-unicorn), against the hardware a real PC has: a UART, the master
 8259 with its in-service register, the slave's ports, and the little of DOS
-that com_open asks for (functions 25h and 35h on the vector table).
+that com_open asks for: functions 25h and 35h on the vector table, 62h (the
+program's PSP) and 52h, whose list of lists leads to a small memory chain:
+DOS's block, the program's own, the block holding the handler found at open
+(held by another program, free, or the program's own, as the case wants),
+and free memory up to 640 KB.
 
 The driver is opened as a program opens it (com_open, through DOS); an IRQ
 is then raised as the 8259 and the CPU raise it: the IRQ's in-service bit
@@ -25,6 +29,17 @@ CALL_RETURN = 0x0080    # where a called function returns to: the PSP's command 
 FOUND_SEG, FOUND_OFF = 0x4000, 0x0200  # another program's handler of the IRQ, in RAM
 # push ax; mov al,20h; out 20h,al; pop ax; iret: a handler that ends its interrupt
 FOUND_HANDLER = b"\x50\xb0\x20\xe6\x20\x58\xcf"
+# push ax; in al,21h; or al,10h; out 21h,al; mov al,20h; out 20h,al; pop ax;
+# iret: IRQ 4's handler as the AT BIOS's default is, which masks the IRQ and
+# ends the interrupt (8 instructions)
+MASKING_HANDLER = b"\x50\xe4\x21\x0c\x10\xe6\x21\xb0\x20\xe6\x20\x58\xcf"
+# The memory chain: (segment of the block's header, owner, size in
+# paragraphs); the found handler's block owner is the case's.
+PSP = SEG               # the program's PSP: its image lies at PSP:0100
+OTHER_PROGRAM = 0x2000  # the PSP of another program, a resident one
+FREE = 0
+FOUND_BLOCK = FOUND_SEG - 1
+LIST_OF_LISTS = (0x0070, 0x0026)  # ES:BX of function 52h; the first block's segment at BX-2
 PIC1_COMMAND, PIC1_DATA, PIC2_COMMAND, PIC2_DATA = 0x20, 0x21, 0xA0, 0xA1
 MASK_AT_BOOT = 0xB8     # timer, keyboard, cascade and diskette unmasked
 IF, TF = 0x0200, 0x0100
@@ -78,6 +93,8 @@ class Uart:
         self.stuck = False
         self.rbr_reads = self.iir_reads = 0
         self.sent = []
+        self.fifo = False  # a 16550A: FCR bit 0 switches a working FIFO on
+        self.fcr = 0
 
     def owns(self, port):
         return self.base <= port < self.base + 8
@@ -92,21 +109,30 @@ class Uart:
             return RECEIVED
         if offset == 2:
             self.iir_reads += 1
-            if self.stuck:
-                return STUCK_IIR
-            if self.rx and self.regs[1] & 1:
-                return IIR_RDA
-            if self.thre and self.regs[1] & 2:
-                self.thre = False
-                return IIR_THRE
-            return IIR_NONE
+            return self._iir() | (0xC0 if self.fifo_on() else 0)
         if offset == 5:
             return 0x60 | (1 if self.rx else 0)
         if offset == 6:
             return 0x30  # CTS and DSR
         return self.regs.get(offset, 0)
 
+    def _iir(self):
+        if self.stuck:
+            return STUCK_IIR
+        if self.rx and self.regs[1] & 1:
+            return IIR_RDA
+        if self.thre and self.regs[1] & 2:
+            self.thre = False
+            return IIR_THRE
+        return IIR_NONE
+
+    def fifo_on(self):
+        return self.fifo and self.fcr & 1
+
     def write(self, offset, value):
+        if offset == 2:
+            self.fcr = value
+            return
         if offset == 0 and not self.dlab():
             self.sent.append(value)
             self.thre = False
@@ -128,8 +154,8 @@ class Interrupt:
     in_service_after: int
     commands: list                 # (port, value) the program wrote to the 8259s' command ports
     found_commands: list           # the same, by the handler found at open
-    found_entry: object            # at the found handler's entry: registers, ss, esp, IF, the frame; None if not entered
-    instructions: int              # of the program's own code, entry to IRET (or to the jump on)
+    found_entry: object            # at the found handler's entry: registers, ss, esp, IF, 6 stack words; or None
+    instructions: int              # of the program's own code, entry to IRET (a found handler's not counted)
     found_instructions: int
     iir_reads: int
     rbr_reads: int
@@ -143,6 +169,8 @@ class Pc:
     mask: int = MASK_AT_BOOT
     in_service: int = 0
     uart: Uart = None
+    found_handler: bytes = FOUND_HANDLER  # at FOUND_SEG:FOUND_OFF
+    found_owner: int = OTHER_PROGRAM      # of the memory block the found handler lies in
     during_set_vector: object = None  # called at DOS's function 25h: another handler runs there
     commands: list = field(default_factory=list)
     found_commands: list = field(default_factory=list)
@@ -152,7 +180,15 @@ class Pc:
         uc = self.uc = Uc(UC_ARCH_X86, UC_MODE_16)
         uc.mem_map(0, 0x110000)
         uc.mem_write(SEG * 16 + 0x100, self.program.image)
-        uc.mem_write(FOUND_SEG * 16 + FOUND_OFF, FOUND_HANDLER)
+        uc.mem_write(FOUND_SEG * 16 + FOUND_OFF, self.found_handler)
+        # DOS's block, the program's, the found handler's, free memory.
+        chain = [(0x0800, 0x0008, PSP - 1 - 0x0800 - 1), (PSP - 1, PSP, FOUND_BLOCK - PSP),
+                 (FOUND_BLOCK, self.found_owner, 0x0100), (FOUND_BLOCK + 0x0101, FREE, 0x9FFF - FOUND_BLOCK - 0x0101)]
+        for i, (block, owner, size) in enumerate(chain):
+            kind = b"Z" if i == len(chain) - 1 else b"M"
+            uc.mem_write(block * 16, kind + owner.to_bytes(2, "little") + size.to_bytes(2, "little"))
+        es, bx = LIST_OF_LISTS
+        uc.mem_write(es * 16 + bx - 2, chain[0][0].to_bytes(2, "little"))
         uc.mem_write(RETURN_SEG * 16 + RETURN_OFF, b"\xf4")  # hlt, never executed
         uc.mem_write(SEG * 16 + CALL_RETURN, b"\xf4")
         # The BIOS's default handlers, in the ROM, for every vector.
@@ -182,11 +218,11 @@ class Pc:
             if address == FOUND_SEG * 16 + FOUND_OFF and self.found_entry is None:
                 sp = uc.reg_read(X.UC_X86_REG_SP)
                 ss = uc.reg_read(X.UC_X86_REG_SS)
-                frame = uc.mem_read(ss * 16 + sp, 6)
+                frame = uc.mem_read(ss * 16 + sp, 12)
                 self.found_entry = {
                     "registers": {n: uc.reg_read(REG[n]) for n in list(INTERRUPTED) + ["ss", "esp"]},
                     "interrupts_on": bool(uc.reg_read(X.UC_X86_REG_EFLAGS) & IF),
-                    "frame": [int.from_bytes(frame[i:i + 2], "little") for i in (0, 2, 4)],
+                    "frame": [int.from_bytes(frame[i:i + 2], "little") for i in range(0, 12, 2)],
                 }
             self.counts["found"] += 1
         else:
@@ -215,8 +251,8 @@ class Pc:
                     self.in_service &= ~(1 << (value & 7))
 
     def _on_int(self, uc, number, _):
-        # Software interrupts: DOS's vector functions; anything else is
-        # nothing the driver should call.
+        # Software interrupts: DOS's vector functions, the PSP and the list
+        # of lists; anything else is nothing the driver should call.
         ah = uc.reg_read(X.UC_X86_REG_AH)
         al = uc.reg_read(X.UC_X86_REG_AL)
         if number == 0x21 and ah == 0x35:
@@ -227,6 +263,11 @@ class Pc:
             self.set_vector(al, uc.reg_read(X.UC_X86_REG_DS), uc.reg_read(X.UC_X86_REG_DX))
             if self.during_set_vector:  # DOS had interrupts on: another handler ran
                 self.during_set_vector(self)
+        elif number == 0x21 and ah == 0x62:
+            uc.reg_write(X.UC_X86_REG_BX, PSP)
+        elif number == 0x21 and ah == 0x52:
+            uc.reg_write(X.UC_X86_REG_ES, LIST_OF_LISTS[0])
+            uc.reg_write(X.UC_X86_REG_BX, LIST_OF_LISTS[1])
         else:
             raise AssertionError(f"INT {number:02X}h AH={ah:02X}h called")
 
@@ -248,9 +289,11 @@ class Pc:
             raise AssertionError(f"{name} did not return")
         return uc.reg_read(X.UC_X86_REG_EAX)
 
-    def open(self, channel):
-        """com_open(channel) on the UART of that channel; True when it opened."""
+    def open(self, channel, fifo=False):
+        """com_open(channel) on the UART of that channel (a 16550A with a
+        working FIFO where `fifo`); True when it opened."""
         self.uart = Uart(CHANNELS[channel][0])
+        self.uart.fifo = fifo
         opened = self.call("com_open(short)", channel) & 0xFFFF
         self.commands.clear()  # com_open's own EOI of anything pending
         return opened == 1

@@ -5,33 +5,58 @@ through again even without its end of interrupt, so only this shows which
 8259 port gets which command: the master's in-service register must end as
 it was before the IRQ, IRQ 5's bit kept where the serial IRQ came inside
 IRQ 5's handler. And the interrupted program gets back every register, its
-FLAGS and SS:ESP (a dirty upper half included), on the path that jumps on to
-another handler as well."""
+FLAGS and SS:ESP (a dirty upper half included), on the path that calls
+another handler as well, and the 8259's mask is as the open left it even
+where that handler masks the IRQ."""
 import os
 import unittest
+from dataclasses import dataclass
 
 import dostest
 import stub_emulation as emu
 from stub_emulation import FOUND_OFF, FOUND_SEG
 
 IRQ5 = 0x20
-NON_SPECIFIC, SPECIFIC_IRQ7 = (0x20, 0x20), (0x20, 0x67)
+NON_SPECIFIC, SPECIFIC_IRQ7, SPECIFIC_IRQ4 = (0x20, 0x20), (0x20, 0x67), (0x20, 0x64)
 
-# name, channel, mask at open, IRQ 4's vector at another program's handler
-# in RAM before the open, the master's in-service bits when the IRQ comes,
-# a spurious IRQ 7 (the UART shows nothing), the commands the stub sends.
+
+@dataclass
+class Path:
+    name: str
+    channel: int
+    mask: int                  # the master's mask at open
+    in_service: int            # the master's in-service bits when the IRQ comes
+    commands: list             # the stub's commands to the 8259s, (port, value)
+    found_owner: object = None  # IRQ 4's vector at a handler in RAM before the open, in a block of this owner
+    handler: bytes = emu.FOUND_HANDLER
+    spurious: bool = False     # a spurious IRQ 7: the UART shows nothing
+    entered: bool = False      # the found handler is called
+
+
 PATHS = [
-    ("its own IRQ 4 on the master, inside IRQ 5's handler", 1, 0xB8, False, IRQ5, False, [NON_SPECIFIC]),
-    ("IRQ 7", 4, 0xB8, False, 0, False, [SPECIFIC_IRQ7]),
-    ("a spurious IRQ 7 inside IRQ 5's handler", 4, 0xB8, False, IRQ5, True, [SPECIFIC_IRQ7]),
+    Path("its own IRQ 4 on the master, inside IRQ 5's handler", 1, 0xB8, IRQ5, [NON_SPECIFIC]),
+    Path("IRQ 7", 4, 0xB8, 0, [SPECIFIC_IRQ7]),
+    Path("a spurious IRQ 7 inside IRQ 5's handler", 4, 0xB8, IRQ5, [SPECIFIC_IRQ7], spurious=True),
     # The IRQ's mask bit set at open: the handler the vector held was not
     # taking interrupts, and is not given any.
-    ("IRQ 4 masked at open, its vector into RAM", 1, 0xB8, True, IRQ5, False, [NON_SPECIFIC]),
-    # Unmasked at open, the vector into RAM: another handler takes this IRQ
-    # too (a mouse driver on a UART that shares it). Where the stub has a
-    # way on to it (irq_chain), the stub serves its UART and jumps there,
-    # and that handler ends the interrupt; else the stub ends it.
-    ("IRQ 4 shared with a handler found at open", 1, 0xA8, True, IRQ5, False, None),
+    Path("IRQ 4 masked at open, its vector into another program's block", 1, 0xB8, IRQ5, [NON_SPECIFIC],
+         found_owner=emu.OTHER_PROGRAM),
+    # Unmasked at open, the vector into a block another program holds: a
+    # handler that takes this IRQ too (a mouse driver on a UART sharing it).
+    # The stub serves its UART, then calls that handler, which ends the
+    # interrupt; the stub's own specific EOI then ends nothing more.
+    Path("IRQ 4 shared with a handler found at open", 1, 0xA8, IRQ5, [SPECIFIC_IRQ4],
+         found_owner=emu.OTHER_PROGRAM, entered=True),
+    # The AT BIOS's default handler (at the end of DOS's STACKS= chain, say)
+    # masks the IRQ as it ends it: the stub unmasks it again.
+    Path("IRQ 4 shared with a handler that masks it, as the AT BIOS's default", 1, 0xA8, IRQ5, [SPECIFIC_IRQ4],
+         found_owner=emu.OTHER_PROGRAM, handler=emu.MASKING_HANDLER, entered=True),
+    # A vector left by a program that has ended: into memory no program
+    # holds, or that the launcher has been loaded into since. Never called.
+    Path("IRQ 4 unmasked, its vector dangling into a free block", 1, 0xA8, IRQ5, [NON_SPECIFIC],
+         found_owner=emu.FREE),
+    Path("IRQ 4 unmasked, its vector dangling into the program's own block", 1, 0xA8, IRQ5, [NON_SPECIFIC],
+         found_owner=emu.PSP),
 ]
 
 
@@ -40,41 +65,45 @@ class IrqStubTest(unittest.TestCase):
     def setUpClass(cls):
         build = dostest.dos_build()
         cls.program = emu.Program(os.path.join(build, "VSMODEM.COM.elf"), os.path.join(build, "VSMODEM.COM"))
-        cls.chains = "irq_chain" in cls.program.sym
 
     def test_each_path_ends_its_interrupt_once_at_the_master_and_gives_everything_back(self):
-        for name, channel, mask, found, in_service, spurious, commands in PATHS:
-            with self.subTest(name):
-                irq = emu.CHANNELS[channel][1]
-                pc = emu.Pc(self.program, mask=mask)
-                if found:
+        for path in PATHS:
+            with self.subTest(path.name):
+                irq = emu.CHANNELS[path.channel][1]
+                owner = emu.OTHER_PROGRAM if path.found_owner is None else path.found_owner
+                pc = emu.Pc(self.program, mask=path.mask, found_handler=path.handler, found_owner=owner)
+                if path.found_owner is not None:
                     pc.set_vector(8 + irq, FOUND_SEG, FOUND_OFF)
-                self.assertTrue(pc.open(channel))
-                self.assertEqual(pc.mask, mask & ~(1 << irq), "only its own IRQ unmasked")
-                pc.in_service = in_service
-                pc.uart.rx = not spurious
-                r = pc.irq(irq, spurious=spurious)
+                self.assertTrue(pc.open(path.channel))
+                open_mask = path.mask & ~(1 << irq)
+                self.assertEqual(hex(pc.mask), hex(open_mask), "only its own IRQ unmasked")
+                pc.in_service = path.in_service
+                pc.uart.rx = not path.spurious
+                r = pc.irq(irq, spurious=path.spurious)
                 self.assertTrue(r.returned, "the IRET reached the interrupted program")
                 self.assertEqual(r.registers, emu.interrupted_registers())
                 self.assertEqual(hex(r.flags), hex(emu.INTERRUPTED_FLAGS))
-                self.assertEqual(hex(r.in_service_after), hex(in_service), "the master's in-service register")
-                self.assertEqual(pc.received(), [] if spurious else [emu.RECEIVED], "the byte stored once")
-                chained = commands is None and self.chains
-                if commands is None:
-                    commands = [] if chained else [NON_SPECIFIC]
-                self.assertEqual(r.commands, commands, "the stub's commands to the 8259s (port, value)")
-                if not chained:
+                self.assertEqual(hex(r.in_service_after), hex(path.in_service), "the master's in-service register")
+                self.assertEqual(hex(pc.mask), hex(open_mask), "the master's mask as the open left it")
+                self.assertEqual(pc.received(), [] if path.spurious else [emu.RECEIVED], "the byte stored once")
+                self.assertEqual(r.commands, path.commands, "the stub's commands to the 8259s (port, value)")
+                if not path.entered:
                     self.assertIsNone(r.found_entry, "the handler the vector held is not entered")
                     continue
-                # The found handler sees the interrupt as the CPU delivered
-                # it: every register, the stack with its FLAGS, CS and IP,
-                # interrupts off; it ends the interrupt itself.
-                self.assertIsNotNone(r.found_entry, "the stub jumps on to the handler found at open")
-                entry = dict(emu.interrupted_registers(), esp=emu.OTHER_ESP - 6)
+                # The found handler is entered as the CPU enters a handler:
+                # every register as interrupted, interrupts off, a far return
+                # into the stub with FLAGS above it (IF clear), and the
+                # interrupted program's frame beneath that.
+                self.assertIsNotNone(r.found_entry, "the stub calls the handler found at open")
+                entry = dict(emu.interrupted_registers(), esp=emu.OTHER_ESP - 12)
                 self.assertEqual(r.found_entry["registers"], entry)
-                self.assertEqual(r.found_entry["frame"], emu.interrupted_frame())
                 self.assertFalse(r.found_entry["interrupts_on"])
-                self.assertEqual(r.found_commands, [NON_SPECIFIC])
+                ip, cs, flags = r.found_entry["frame"][:3]
+                self.assertEqual(hex(cs), hex(emu.SEG), "the far return into the stub")
+                self.assertGreater(ip, self.program.sym["irq_stub"])
+                self.assertFalse(flags & emu.IF, "the FLAGS pushed for its IRET have IF clear")
+                self.assertEqual(r.found_entry["frame"][3:], emu.interrupted_frame())
+                self.assertEqual(r.found_commands, [NON_SPECIFIC], "the found handler ends the interrupt")
 
     def test_a_mask_change_made_by_another_handler_during_the_open_is_kept(self):
         # DOS enables interrupts in its vector calls: a handler that runs

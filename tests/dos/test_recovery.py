@@ -294,7 +294,11 @@ LEFTOVERS = [
     ("the launcher's XMS block freed", "xms {xms}", False, XMS_FREED, set()),
     ("the launcher's XMS block freed, taken again and filled", "xms {xms}\r\nxmsfill 1", False, XMS_FREED, set()),
     ("resident right above the launcher, the timer in one-shot mode", "resident 1\r\noneshot 1", False, IMAGE_LOST,
-     RESIDENT_LEFT | {"pit"}),
+     RESIDENT_LEFT),
+    ("resident right above the launcher, INT 09h and 10h hooked in memory it freed", "resident 1\r\nfreed 1", False,
+     IMAGE_LOST, RESIDENT_LEFT),
+    ("resident right above the launcher, the launcher's XMS block freed", "resident 1\r\nxms {xms}", False, XMS_FREED,
+     RESIDENT_LEFT),
 ]
 BATCH = 5  # DOSBox machines at once
 

@@ -87,6 +87,11 @@ TEST(ExecReturn, ChangedVectorsGoBackUnlessTheyPointIntoMemoryAnotherProgramHold
         c.chain_change();
         dos_set_vector(0x10, c.target);
         dos_set_vector(0xFF, c.target);
+        // INT 21h too: the exit status is asked through DOS's own, and the
+        // child's hook goes back in only where the same rule keeps it.
+        dos_set_vector(0x21, c.target);
+        exec_return_code(saved);
+        EXPECT_EQ(c.put_back, memcmp(&saved.vectors[0x21 * 4], &sim::memory[0x21 * 4], 4) == 0);
         EXPECT_EQ(c.put_back ? 2 : 0, exec_machine_put_back(saved, 0x0000));
         EXPECT_EQ(c.put_back, memcmp(saved.vectors, sim::memory, sizeof saved.vectors) == 0);
     }

@@ -627,8 +627,10 @@ TEST_F(SessionTest, TextScreenOfAnotherSizeLeftByTheGameGivesWayToTheStartScreen
 
 TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatus1) {
     // The game stays resident right above the launcher, hooked on the
-    // channel's IRQ with it unmasked, and a speed of its own set with the
-    // divisor latch left selected: the launcher's image cannot come back.
+    // channel's IRQ with it unmasked, a speed of its own set with the
+    // divisor latch left selected, and another drive and folder current: the
+    // launcher's image comes back into another block, runs its whole way
+    // back there, and ends.
     sim::exec_image_lost = true;
     game_status = 0x0300;
     keys(CHOOSE_DIAL);
@@ -645,6 +647,8 @@ TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatu
         port_out8(0x3FB, 0x83);
         port_out8(0x3F8, 0x80);
         port_out8(0x3F9, 0x01);  // 300 bps
+        sim::current_drive = 3;
+        sim::current_directory = "GAME";
         return play(path, tail);
     };
     int status = -1;
@@ -656,6 +660,8 @@ TEST_F(SessionTest, GameThatStaysResidentOverTheLostImageHangsUpAndEndsWithStatu
     EXPECT_EQ(1, status);
     ASSERT_EQ(1u, games.size());
     expect_hung_up();
+    EXPECT_EQ(2, sim::current_drive);
+    EXPECT_EQ("", sim::current_directory);
     EXPECT_EQ(0, sim::uart_registers(1).ier);
     EXPECT_EQ(0, sim::uart_registers(1).lcr & 0xC0) << "break and divisor latch off";
     EXPECT_EQ(0x180, sim::uart_registers(1).divisor) << "the hang-up wrote no divisor byte";

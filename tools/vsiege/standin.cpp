@@ -55,6 +55,7 @@ struct Plan {
     int16_t vesa;        // -1: none
     bool text;
     bool tsr;
+    bool freed;
     int32_t xms;         // -1: none
     bool xms_fill;
     bool timer;
@@ -175,6 +176,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "vesa")) plan.vesa = (int16_t)decimal(value);
             else if (!strcmp(line, "text")) plan.text = decimal(value) != 0;
             else if (!strcmp(line, "tsr")) plan.tsr = decimal(value) != 0;
+            else if (!strcmp(line, "freed")) plan.freed = decimal(value) != 0;
             else if (!strcmp(line, "xms")) plan.xms = (int32_t)decimal(value);
             else if (!strcmp(line, "xmsfill")) plan.xms_fill = decimal(value) != 0;
             else if (!strcmp(line, "timer")) plan.timer = decimal(value) != 0;
@@ -320,6 +322,26 @@ void leave_resident_program() {
     dos_set_vector(INT_MULTIPLEX, FarAddr{0, block});
 }
 
+// INT 09h and INT 10h hooked to handlers in a block of their own (each a
+// jump on to the handler found), and the block freed: the vectors point into
+// free memory, where the handlers work only until the memory is used again.
+void leave_hooks_in_freed_memory() {
+    constexpr uint8_t JUMP_SIZE = 5;
+    const uint8_t hooked[] = {PIC_IRQ_BASE_VECTOR + 1, INT_VIDEO};  // IRQ 1, the keyboard; video
+    uint16_t block = dos_alloc(1);
+    if (!block) return;
+    cpu_cli();
+    for (uint16_t i = 0; i < sizeof hooked; ++i) {
+        FarAddr old = dos_get_vector(hooked[i]);
+        uint8_t jump[JUMP_SIZE] = {0xEA, (uint8_t)old.off, (uint8_t)(old.off >> 8), (uint8_t)old.seg,
+                                   (uint8_t)(old.seg >> 8)};  // jmp far
+        far_write(block, (uint16_t)(i * JUMP_SIZE), jump, JUMP_SIZE);
+        dos_set_vector(hooked[i], FarAddr{(uint16_t)(i * JUMP_SIZE), block});
+    }
+    cpu_sti();
+    dos_free(block);
+}
+
 // The VGA registers a game may leave set in text mode.
 enum : uint16_t {
     VGA_SEQ_INDEX = 0x3C4,
@@ -420,6 +442,7 @@ void leave_behind(const Plan& plan) {
     }
     if (plan.text) leave_text_mode_state();
     if (plan.tsr) leave_resident_program();
+    if (plan.freed) leave_hooks_in_freed_memory();
     if (plan.xms >= 0) standin_free_parent_xms((uint16_t)plan.xms, plan.xms_fill);
     if (plan.irq_ier >= 0 && irq >= 0 && irq < 8) {
         dos_set_vector((uint8_t)(PIC_IRQ_BASE_VECTOR + irq), own(irq_handler));

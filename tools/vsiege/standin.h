@@ -47,6 +47,8 @@
 //   tsr 1         a resident program of its own left behind: a block of
 //                 memory that owns itself, with an INT 2Fh handler in it that
 //                 answers AX=D7A0h with AL=FFh and chains everything else
+//   freed 1       INT 09h and INT 10h hooked to handlers (jumps on to the
+//                 handlers found) in a memory block it then frees
 //   xms N         the parent's XMS block freed; N is the offset in the
 //                 parent's memory of the handle (the launcher's swap record)
 //   xmsfill 1     with xms: the block taken again at the same size and filled
