@@ -121,17 +121,6 @@ int16_t welcome_screen() {
 void app_shutdown() {
     bool saved = cfg_save() == 1;
     guards_remove();
-    scr_set_look(LOOK_DOS);
-    scr_clear();
-    for (int16_t i = 0; i < EXIT_IMAGE_ROWS; ++i) {
-        // The image says the settings are kept only when they were.
-        const uint8_t* row = !saved && i == EXIT_IMAGE_SAVE_ROW ? exit_row_not_saved.cells
-                                                                : &exit_image.cells[i * EXIT_IMAGE_COLUMNS * 2];
-        for (int16_t j = 0; j < EXIT_IMAGE_COLUMNS; ++j) {
-            const uint8_t* cell = &row[j * 2];
-            scr_set_color(cell[1] & 0x0F, cell[1] >> 4);
-            scr_putc(j, i + 1, cell[0]);
-        }
-    }
+    exit_image_paint(saved);
     scr_restore();
 }

@@ -19,19 +19,11 @@ void app_take_screen();
 enum : int16_t {
     EXIT_IMAGE_ROWS = 24,
     EXIT_IMAGE_COLUMNS = 80,
+    // The image row that tells where the settings are kept, or that they
+    // could not be saved.
+    EXIT_IMAGE_SAVE_ROW = 6,
 };
-// The screen painted at exit, row by row from the top: character (code page
-// 437), then attribute, per cell; 3840 bytes.
-struct ExitImage {
-    uint8_t cells[EXIT_IMAGE_ROWS * EXIT_IMAGE_COLUMNS * 2];
-};
-static_assert(sizeof(ExitImage) == 3840, "24 rows of 80 cells of two bytes");
-extern const ExitImage exit_image;
-
-// The image row that tells where the settings are kept, and what is painted
-// there instead when they could not be saved.
-enum : int16_t { EXIT_IMAGE_SAVE_ROW = 6 };
-struct ExitImageRow {
-    uint8_t cells[EXIT_IMAGE_COLUMNS * 2];
-};
-extern const ExitImageRow exit_row_not_saved;
+// The screen cleared in the DOS colours, then the exit image on the left 80
+// columns of rows 1 to 24 (image row r on screen row r + 1); its save row
+// says whether the settings were `saved`.
+void exit_image_paint(bool saved);

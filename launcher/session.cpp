@@ -40,6 +40,7 @@ const SessionWay SESSION_WAYS[] = {
     {"Initiate a call to another computer", MODE_DIAL, modem_ready, modem_connect},
     {"Wait for a call from another computer (auto-answer)", MODE_AUTO_ANSWER, modem_ready, modem_connect},
     {"Answer a call from another computer (manual answer)", MODE_MANUAL_ANSWER, modem_ready, modem_connect},
+    {"Link directly over a null-modem cable", MODE_DIRECT, direct_ready, direct_connect},
 };
 enum : int16_t { SESSION_WAY_COUNT = sizeof SESSION_WAYS / sizeof SESSION_WAYS[0] };
 const char SESSION_LEAVE_TEXT[] = "Return to configuration screen";

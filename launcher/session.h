@@ -2,7 +2,8 @@
 //
 // session_start asks how to connect, programs the configured COM channel,
 // reaches the other computer (the modem dialogue: its commands and the wait
-// for the connect response) and hands the live line to the game; once a call
+// for the connect response; or the direct link's meeting on a null-modem
+// cable) and hands the live line to the game; once a call
 // has connected it always ends with the line hung up (break, then DTR
 // dropped). It is the serial driver's only user.
 #pragma once
@@ -12,6 +13,7 @@ enum SessionMode : int16_t {
     MODE_DIAL = 0,
     MODE_AUTO_ANSWER = 1,
     MODE_MANUAL_ANSWER = 2,
+    MODE_DIRECT = 3,  // a null-modem cable: no modem, the two launchers meet
 };
 
 // 1 when a game ran and the line was hung up afterwards, else 0.

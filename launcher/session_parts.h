@@ -3,10 +3,10 @@
 //
 // session.cpp owns the session list, the channel set-up, the status lines,
 // the hand-off of the live line to the game and the hang-up. Each way of
-// reaching the other computer (the modem dialogue in modem_link.cpp) is one
-// row of the session's table: it checks what it needs before the channel
-// opens, then reaches the other side over the open channel. Included only by
-// the session's own files.
+// reaching the other computer (the modem dialogue in modem_link.cpp, the
+// direct link in direct_link.cpp) is one row of the session's table: it
+// checks what it needs before the channel opens, then reaches the other side
+// over the open channel. Included only by the session's own files.
 #pragma once
 #include <stdint.h>
 #include "launcher/session.h"
@@ -47,3 +47,8 @@ struct SessionWay {
 // and manual answer.
 int16_t modem_ready(SessionMode mode);
 int16_t modem_connect(SessionMode mode);
+
+// The direct link (direct_link.cpp): no modem; the two launchers on a
+// null-modem cable meet, then start their games together.
+int16_t direct_ready(SessionMode mode);
+int16_t direct_connect(SessionMode mode);

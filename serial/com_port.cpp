@@ -288,3 +288,5 @@ void com_break() {
 int16_t com_carrier() { return (port_in8(port(UART_MSR)) & UART_MSR_DCD) ? 1 : 0; }
 
 int16_t com_irq_unheard() { return com_hooked && com_watchdog_heard && !com_isr_moved ? 1 : 0; }
+
+uint8_t com_modem_status() { return port_in8(port(UART_MSR)); }

@@ -224,3 +224,8 @@ int16_t com_irq_unheard();
 // 1 while the modem reports a carrier (DCD, bit 7 of the modem status
 // register of the open channel), else 0.
 int16_t com_carrier();
+
+// The modem status register of the open channel (UART_MSR_* bits): DSR and
+// CTS show the other side's DTR and RTS on a null-modem cable. Its delta
+// bits are cleared by the read; the driver uses no modem-status interrupt.
+uint8_t com_modem_status();

@@ -71,6 +71,10 @@ add_dos_test(help 540 DOSBOX_X ENV "HLPTEST_SCRIPT=$<TARGET_FILE:hlptest_script>
 # Sessions over DOSBox's emulated modem, two machines calling each other.
 add_dos_test(session 900 COST 105)
 
+# The direct link: two machines on DOSBox's null-modem wire, far ends that
+# are no launcher, and two host twins on the host's TCP null-modem.
+add_dos_test(direct 900 COST 70)
+
 # Sessions after one that failed on its channel, with a scripted modem on the
 # null-modem wire.
 add_dos_test(recovery 900 COST 60)

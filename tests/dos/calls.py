@@ -52,7 +52,7 @@ def plan_text(send="", expect="", carrier=False, exit_code=0, limit=546, residen
     if expect:
         lines.append(f"expect {expect}")
     if carrier:
-        lines.append("carrier 1")
+        lines.append(f"carrier {int(carrier)}")
     return "".join(line + "\r\n" for line in lines)
 
 

@@ -5,8 +5,9 @@
     nullmodem_peer.py flood [--port P]               send a counting pattern until the
                                                      connection ends
     nullmodem_peer.py modem RESULT [--port P] [--dial-answer TEXT] [--chatter] [--ring]
-                                 [--reply TEXT]
+                                 [--reply TEXT] [--echo]
                                                      a scripted Hayes modem
+    nullmodem_peer.py terminal RESULT [--port P]     a terminal whose user types at it
 
 Echo and flood start sending when the program has sent "G".
 
@@ -14,7 +15,8 @@ As a modem it takes every line the program ends with CR as a command and
 answers "OK" (framed CR LF ... CR LF, as modems do), or the dial answer
 (--dial-answer, "CONNECT 9600" by default) to a dial command (ATD...); after
 a CONNECT it is on line and answers nothing until the program drops DTR,
-which hangs it up (a modem's usual setting); it echoes nothing. With
+which hangs it up (a modem's usual setting); it echoes nothing unless
+--echo is given (E1: every byte back as it comes, in command mode). With
 --reply it answers each line the program sends while on line with TEXT and
 a CR, as the far side's game does; with
 --chatter it sends a byte every CHATTER_SECONDS while it is on line, as a far
@@ -26,6 +28,10 @@ the commands, each status byte with the seconds from the first dial answer to
 it (null before), and the seconds from that answer to the end of the
 connection (null without a dial), and from that answer to the last data
 byte received while on line (null when none came).
+
+As a terminal it types TERMINAL_TEXT every TYPE_SECONDS, with DTR and RTS
+up, and writes every data byte the program sent to RESULT (JSON "data") when
+the connection ends or MODEM_SECONDS have passed.
 
 It listens on 127.0.0.1 (DOSBox is the client: "nullmodem server:127.0.0.1
 port:P"), creates $DOSRUN_PEER_READY once it listens, and speaks DOSBox's
@@ -55,6 +61,8 @@ CHATTER_SECONDS = 0.2
 CHATTER_BYTE = b"."
 RING_SECONDS = 0.008  # about the line rate of 9600 bps: bytes all the time
 RING = b"\r\nRING\r\n"
+TYPE_SECONDS = 0.5
+TERMINAL_TEXT = b"hello? is anybody there?\r\n"
 
 
 def listen(port):
@@ -208,6 +216,11 @@ def modem(opts):
             online = False
         if online and len(decoder.data) > taken:
             last_data = now - answered_at
+        if opts.echo and not online:
+            try:
+                conn.sendall(escape(bytes(decoder.data[taken:])))
+            except OSError:
+                pass
         for b in decoder.data[taken:]:
             if b != 0x0D:
                 line.append(b)
@@ -237,22 +250,48 @@ def modem(opts):
     return 0
 
 
+def terminal(opts):
+    conn = listen(opts.port)
+    decoder = Decoder()
+    conn.sendall(b"\xff\x03")  # DTR and RTS up
+    conn.settimeout(TYPE_SECONDS)
+    deadline = time.monotonic() + MODEM_SECONDS
+    typed_at = 0.0
+    while time.monotonic() < deadline:
+        try:
+            if time.monotonic() - typed_at >= TYPE_SECONDS:
+                conn.sendall(escape(TERMINAL_TEXT))
+                typed_at = time.monotonic()
+            chunk = conn.recv(4096)
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+        if not chunk:
+            break
+        decoder.feed(chunk)
+    with open(opts.result, "w") as f:
+        json.dump({"data": bytes(decoder.data).decode("latin-1"), "status": decoder.status}, f)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("mode", choices=["echo", "flood", "modem"])
-    parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem: RESULT")
+    parser.add_argument("mode", choices=["echo", "flood", "modem", "terminal"])
+    parser.add_argument("args", nargs="*", help="echo: COUNT RESULT; modem, terminal: RESULT")
     parser.add_argument("--port", type=int, default=5000)
     parser.add_argument("--dial-answer", default="CONNECT 9600", help="modem: the answer to a dial command")
     parser.add_argument("--chatter", action="store_true", help="modem: keep sending bytes while on line")
     parser.add_argument("--ring", action="store_true", help="modem: RING lines while not on line")
     parser.add_argument("--reply", help="modem: on line, the line that answers each line of the program")
+    parser.add_argument("--echo", action="store_true", help="modem: echo what comes in command mode")
     opts = parser.parse_args()
     if opts.mode == "echo":
         opts.count, opts.result = int(opts.args[0]), opts.args[1]
         return echo(opts)
-    if opts.mode == "modem":
+    if opts.mode in ("modem", "terminal"):
         opts.result = opts.args[0]
-        return modem(opts)
+        return modem(opts) if opts.mode == "modem" else terminal(opts)
     return flood(opts)
 
 

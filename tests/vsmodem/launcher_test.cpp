@@ -70,12 +70,37 @@ TEST_F(LauncherTest, EscOnTheWelcomeScreenSavesAndPaintsTheExitImage) {
         EXPECT_EQ(' ', sim::cell_char(c, 24)) << "the bottom row is handed back blank";
         EXPECT_EQ(0x07, sim::cell_attr(c, 24));
     }
-    for (int r = 1; r <= 23; ++r)
-        for (int c = 0; c < 80; ++c) {
-            const uint8_t* cell = &exit_image.cells[((r - 1) * 80 + c) * 2];
-            ASSERT_EQ(cell[0], sim::cell_char(c, r)) << c << "," << r;
-            ASSERT_EQ(cell[1], sim::cell_attr(c, r)) << c << "," << r;
-        }
+    // The box: its frame in light cyan on blue, its inside blue.
+    struct Cell { int column, row; uint8_t ch, attr; };
+    const Cell cells[] = {
+        {6, 2, 0xC9, 0x1B}, {40, 2, 0xCD, 0x1B}, {73, 2, 0xBB, 0x1B}, {6, 5, 0xBA, 0x1B}, {73, 5, 0xBA, 0x1B},
+        {6, 10, 0xC8, 0x1B}, {40, 10, 0xCD, 0x1B}, {73, 10, 0xBC, 0x1B}, {7, 3, ' ', 0x1F}, {72, 9, ' ', 0x1F},
+        {5, 5, ' ', 0x07}, {74, 5, ' ', 0x07}, {40, 11, ' ', 0x07}, {79, 23, ' ', 0x07},
+    };
+    for (const Cell& c : cells) {
+        EXPECT_EQ(c.ch, sim::cell_char(c.column, c.row)) << c.column << "," << c.row;
+        EXPECT_EQ(c.attr, sim::cell_attr(c.column, c.row)) << c.column << "," << c.row;
+    }
+    struct Text { int column, row; uint8_t attr; const char* text; };
+    const Text texts[] = {
+        {29, 4, 0x1E, "V E C T O R   S I E G E"},
+        {25, 5, 0x1F, "two-player games over the modem"},
+        {9, 7, 0x1F, "Your settings and telephone directory are kept in VSMODEM.CFG."},
+        {12, 8, 0x1F, "Thank you for flying with VSMODEM. See you in the arena!"},
+        {8, 13, 0x0F, "Quick reference"},
+        {8, 15, 0x0E, "VSMODEM"},
+        {22, 15, 0x07, "starts a two-player game of Vector Siege over a modem"},
+        {8, 16, 0x0E, "VSIEGE"},
+        {22, 16, 0x07, "plays Vector Siege on this computer"},
+        {8, 17, 0x0E, "VSMODEM.CFG"},
+        {22, 17, 0x07, "the modem settings and the telephone directory"},
+        {9, 21, 0x07, "Copyright (C) 1995 Siegeworks Interactive. All rights reserved."},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(t.text, sim::row_text(t.row).substr(t.column, strlen(t.text))) << t.row;
+        EXPECT_EQ(t.attr, sim::cell_attr(t.column, t.row)) << t.row;
+        EXPECT_EQ(t.attr, sim::cell_attr(t.column + (int)strlen(t.text) - 1, t.row)) << t.row;
+    }
     EXPECT_EQ(0, sim::cursor_column());
     EXPECT_EQ(24, sim::cursor_row());
     EXPECT_EQ(0, sim::mode_sets);
@@ -156,7 +181,7 @@ TEST_F(LauncherTest, WriteProtectedDiskAtExitShowsNoPrompt) {
     EXPECT_EQ(1, __real_main());
     EXPECT_EQ(0, sim::critical_error_prompts);
     EXPECT_FALSE(file_exists("vsmodem.cfg"));
-    EXPECT_EQ(exit_image.cells[(2 * 80 + 40) * 2], sim::cell_char(40, 3)) << "the exit image all the same";
+    EXPECT_NE(std::string::npos, sim::row_text(4).find("V E C T O R   S I E G E")) << "the exit image all the same";
 }
 
 // Screens that scr_init accepts but the layout does not fit: everything is
@@ -234,11 +259,7 @@ TEST_F(LauncherTest, ExitImageSaysWhetherTheSettingsWereSaved) {
             << c.what;
         EXPECT_EQ(!c.saved, row.find("The settings of this run could not be saved in VSMODEM.CFG.") != std::string::npos)
             << c.what;
-        for (int r = 1; r <= 23; ++r) {
-            if (r == 1 + EXIT_IMAGE_SAVE_ROW) continue;
-            for (int col = 0; col < 80; ++col)
-                ASSERT_EQ(exit_image.cells[((r - 1) * 80 + col) * 2], sim::cell_char(col, r)) << c.what << " " << r;
-        }
+        EXPECT_NE(std::string::npos, sim::row_text(4).find("V E C T O R   S I E G E")) << c.what;
         chmod("vsmodem.cfg", 0644);
     }
 }

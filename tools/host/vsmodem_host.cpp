@@ -16,7 +16,7 @@ extern "C" int __wrap_main(int argc, char** argv) {
     HostLineOptions line;
     std::string error;
     if (!host_line_options(argc, argv, line, error) || argc > 1) {
-        fprintf(stderr, "vsmodem: %s\nusage: vsmodem [--listen PORT] [--com N]\n",
+        fprintf(stderr, "vsmodem: %s\nusage: vsmodem [--listen PORT] [--com N] [--null-listen PORT | --null-call PORT] [--null-com N]\n",
                 error.empty() ? "unknown option" : error.c_str());
         return 2;
     }

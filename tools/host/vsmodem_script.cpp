@@ -5,6 +5,7 @@
 //
 //   vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]
 //                  [--real-time] [--listen PORT] [--com N]
+//                  [--null-listen PORT | --null-call PORT] [--null-com N]
 //
 // The tick count moves on at each read, so that waits end at once; with
 // --real-time it follows the host's clock instead, as a call to a peer on the
@@ -27,7 +28,7 @@ extern "C" int __real_main();
 namespace {
 int usage() {
     fprintf(stderr, "usage: vsmodem_script --keys FILE --out DIR [--columns N] [--rows N] [--mono]"
-                    " [--real-time] [--listen PORT] [--com N]\n");
+                    " [--real-time] [--listen PORT] [--com N] [--null-listen PORT | --null-call PORT] [--null-com N]\n");
     return 2;
 }
 }  // namespace

@@ -32,7 +32,7 @@ struct Plan {
     char send[TEXT];
     char expect[TEXT];
     uint32_t limit;
-    bool carrier;
+    int16_t carrier;  // 1: DCD; 2: DSR, the far side's DTR on a null-modem cable
     bool resident;
     bool guards;
     bool dump;
@@ -85,11 +85,6 @@ void uart_send(uint8_t c) {
     while (!(uart(UART_LSR) & UART_LSR_THRE) && ticks() - start < THR_WAIT_TICKS) {
     }
     port_out8((uint16_t)(base + UART_THR), c);
-}
-
-void uart_send_text(const char* text) {
-    for (; *text; ++text) uart_send((uint8_t)*text);
-    uart_send('\r');
 }
 
 // A keystroke if one waits (INT 16h AH=01h, then AH=00h to take it), else -1.
@@ -153,7 +148,7 @@ bool read_plan(Plan& plan) {
             if (!strcmp(line, "send")) str_format(plan.send, TEXT, "%s", value);
             else if (!strcmp(line, "expect")) str_format(plan.expect, TEXT, "%s", value);
             else if (!strcmp(line, "limit")) plan.limit = decimal(value);
-            else if (!strcmp(line, "carrier")) plan.carrier = decimal(value) != 0;
+            else if (!strcmp(line, "carrier")) plan.carrier = (int16_t)decimal(value);
             else if (!strcmp(line, "resident")) plan.resident = decimal(value) != 0;
             else if (!strcmp(line, "guards")) plan.guards = decimal(value) != 0;
             else if (!strcmp(line, "dump")) plan.dump = decimal(value) != 0;
@@ -489,23 +484,41 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     if ((mcr & (UART_MCR_DTR | UART_MCR_RTS)) != (UART_MCR_DTR | UART_MCR_RTS)) append(checks, " dtr-rts-down");
     if ((lcr & LCR_FRAME) != FRAME_8N1) append(checks, " frame");
     if (ier != 0) append(checks, " interrupts-on");
-    if (!(msr & UART_MSR_DCD)) append(checks, " no-carrier");
+    // The line that tells the far side is there: DCD from a modem, DSR on a cable.
+    uint8_t carrier_line = plan.carrier == 2 ? UART_MSR_DSR : UART_MSR_DCD;
+    if (!(msr & carrier_line)) append(checks, " no-carrier");
 
     // Exchange: send our line until the far side's has come, and a while after.
     static char received[TEXT];
-    uint16_t got = 0;
+    static char first[TEXT];  // the first line received, bytes not printable as \xHH
+    static char outgoing[TEXT + 2];
+    uint16_t out_at = 0, out_length = 0;
+    uint16_t got = 0, first_length = 0;
+    bool first_done = false;
     bool have = plan.expect[0] == '\0';
     uint32_t start = ticks(), last_send = 0, have_at = 0;
     bool sent_once = false;
     for (;;) {
         uint32_t now = ticks() - start;
-        if (plan.send[0] && (!sent_once || now - last_send >= RESEND_TICKS) && (!have || now - have_at < LINGER_TICKS)) {
-            uart_send_text(plan.send);
+        // The line goes out a byte at a time between reads, as an
+        // interrupt-driven game's would: a byte that comes while it is sent
+        // is not lost.
+        if (plan.send[0] && out_at == out_length && (!sent_once || now - last_send >= RESEND_TICKS) &&
+            (!have || now - have_at < LINGER_TICKS)) {
+            out_length = (uint16_t)str_format(outgoing, sizeof outgoing, "%s\r", plan.send);
+            out_at = 0;
             last_send = now;
             sent_once = true;
         }
+        if (out_at < out_length && (uart(UART_LSR) & UART_LSR_THRE))
+            port_out8((uint16_t)(base + UART_THR), (uint8_t)outgoing[out_at++]);
         if (uart(UART_LSR) & UART_LSR_DR) {
             uint8_t c = uart(UART_RBR);
+            if (!first_done && (c == '\r' || c == '\n')) first_done = first_length > 0;
+            else if (!first_done && first_length + 5 < TEXT) {
+                if (c >= ' ' && c < 0x7F && c != '\\') first[first_length++] = (char)c;
+                else first_length = (uint16_t)(first_length + str_format(first + first_length, 5, "\\x%02X", c));
+            }
             if (!have) {
                 if (c == '\r' || c == '\n') {
                     received[got] = '\0';
@@ -528,7 +541,7 @@ uint8_t scripted(const char* tail, const Plan& plan) {
     bool carrier_lost = false;
     if (plan.carrier) {
         while (ticks() - start <= plan.limit)
-            if (!(uart(UART_MSR) & UART_MSR_DCD)) {
+            if (!(uart(UART_MSR) & carrier_line)) {
                 carrier_lost = true;
                 break;
             }
@@ -547,10 +560,12 @@ uint8_t scripted(const char* tail, const Plan& plan) {
         log_text(h, "pic", uart_text);
         log_text(h, "env", env);
         log_text(h, "received", have && plan.expect[0] ? plan.expect : "none");
+        log_text(h, "first", first_length ? first : "none");
         log_text(h, "carrier", !plan.carrier ? "not-watched" : carrier_lost ? "lost" : "kept");
         log_number(h, "free", dos_largest_free());
         log_number(h, "parent", parent_paragraphs());
         if (plan.guards) log_text(h, "guards", guards);
+        log_number(h, "started", (int32_t)start);
         log_number(h, "exit", plan.exit_code);
         dos_close(h);
     }

@@ -12,7 +12,8 @@
 //                 the far side's line has arrived, and for a while after
 //   expect TEXT   the far side's line to wait for
 //   limit N       ticks to wait for it (default 546, 30 s)
-//   carrier 1     then wait (within the limit) for the carrier to drop
+//   carrier 1     then wait (within the limit) for the carrier to drop;
+//   carrier 2     the same with DSR, the far side's DTR on a null-modem cable
 //   resident 1    end by staying resident (function 31h), keeping its memory
 //   guards 1      call the inherited INT 23h and INT 24h handlers, as DOS does
 //   dump 1        write the first 4 KB of the parent's memory block to VSIEGE.MEM
@@ -57,10 +58,11 @@
 //                 is left in service (after all the other leftovers)
 // The log: "tail", "uart" (MCR, LCR, IER, divisor, MSR in hex), "checks"
 // (ok or what is wrong), "pic" (the master 8259's mask it found, in hex),
-// "env" (the value of VSTEST), "received", "carrier",
+// "env" (the value of VSTEST), "received", "first" (the first line that
+// came, before its CR or LF, bytes that are not printable as \xHH), "carrier",
 // "free" (largest free memory block, paragraphs), "parent" (paragraphs of
 // memory the parent program holds), "guards" (with guards 1: what the
-// handlers did), "exit".
+// handlers did), "started" (the BIOS tick count as it began), "exit".
 #pragma once
 #include <stdint.h>
 
