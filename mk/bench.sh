@@ -16,7 +16,7 @@ trap 'rm -f "$rows" "$rows.out"' EXIT
 
 # The figures in the order the report lists them; scripts not named here
 # follow in the order of their names.
-ORDER="com_sizes isr_instructions dosbox_rx_ratio resident_size help_capacity bank_switches svgaprobe_engines host_tests"
+ORDER="com_sizes stack_depth stack_high_water isr_instructions dosbox_rx_ratio resident_size help_capacity bank_switches svgaprobe_engines host_tests"
 scripts=$(for name in $ORDER; do [ -f "bench/$name.sh" ] && echo "bench/$name.sh"; done
           for script in bench/*.sh; do
             [ -f "$script" ] || continue

@@ -16,7 +16,10 @@ DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 -ffreestanding -fno-exceptions
     -fno-threadsafe-statics -fno-builtin -nostdlib -mregparm=3 -fno-jump-tables \
     -ffunction-sections -fdata-sections \
     -Wall -Wextra -Werror=return-type $(DOS_WERROR) \
-    -I. -Iplatform/dos/include
+    -I. -Iplatform/dos/include $(DOS_BENCH_CXXFLAGS)
+# Empty for the programs: bench/stack_depth.sh builds the objects a second
+# time, in a folder of its own, with -fcallgraph-info=su for the call graph.
+DOS_BENCH_CXXFLAGS ?=
 DOS_NASM := nasm -f elf32 $(DOS_WERROR) -I platform/dos/
 # The ELF image is only a step to the .COM file, which is one segment that
 # holds code, data and stack alike: it has no stack permissions to note
@@ -83,13 +86,30 @@ SERIAL_IRQ_BODIES := com_isr
 # Ctrl-C and critical-error guards (their stubs and bodies), which stay hooked.
 VSMODEM_RESIDENT := dos_exec_call isr_stub_0 isr_stub_1 guards_on_critical_error guards_on_ctrl_c
 
-$(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld mk/resident_check.sh mk/isr_check.sh
-	$(call dos_link,0x1800,$(VSMODEM_OBJ),$(VSMODEM_RESIDENT),$(SERIAL_IRQ_BODIES))
+# The launcher's main stack: its deepest path over the call graph (2,080
+# bytes, bench/stack_depth.sh) plus 512 bytes for what the BIOS, DOS and the
+# interrupts take below it (the allowance explained there), plus 15% of that
+# for the code to grow into, rounded up to 256 bytes. A DOSBox run of the
+# deepest screens used 1,972 bytes (bench/stack_high_water.sh). Both scripts
+# show how much is left; size it again when their figures near it.
+VSMODEM_STACK := 0xC00
+
+# mk/dos.mk too: the stack size is set here.
+$(DOS_OUT)/VSMODEM.COM: $(VSMODEM_OBJ) platform/dos/com.ld mk/resident_check.sh mk/isr_check.sh mk/dos.mk
+	$(call dos_link,$(VSMODEM_STACK),$(VSMODEM_OBJ),$(VSMODEM_RESIDENT),$(SERIAL_IRQ_BODIES))
 	@echo "$@: $$(stat -c %s $@) bytes"
 
 $(DOS_OUT)/SVGAPROB.COM: $(SVGAPROBE_OBJ) platform/dos/com.ld
 	$(call dos_link,0x1000,$(SVGAPROBE_OBJ))
 	@echo "$@: $$(stat -c %s $@) bytes"
+
+# A test build of the launcher that measures its main stack's deepest use
+# (tools/dos/stackmark.cpp wraps main; bench/stack_high_water.sh runs it).
+VSMSTACK_OBJ := $(VSMODEM_OBJ) $(call dos_obj,tools/dos/stackmark.cpp)
+$(DOS_OUT)/VSMSTACK.COM: DOS_LDFLAGS += --wrap=main
+$(DOS_OUT)/VSMSTACK.COM: $(VSMSTACK_OBJ) platform/dos/com.ld mk/resident_check.sh mk/isr_check.sh mk/dos.mk
+	$(call dos_link,$(VSMODEM_STACK),$(VSMSTACK_OBJ),$(VSMODEM_RESIDENT),$(SERIAL_IRQ_BODIES))
+DOS_EXTRA += $(DOS_OUT)/VSMSTACK.COM
 
 DOS_PROGRAMS := $(DOS_OUT)/VSMODEM.COM $(if $(SVGAPROBE_SRC),$(DOS_OUT)/SVGAPROB.COM)
 
