@@ -56,8 +56,10 @@ section .text.resident progbits alloc exec
 ; (bench/resident_size.sh). EXEC_STACK leaves the rest for what a real
 ; machine adds: DOS saving the caller's registers on its stack, the XMS
 ; driver's own use, and nested hardware interrupt handlers and the programs
-; chained to them; 128 bytes keep the part that stays within 2,048 bytes.
-EXEC_STACK  equ 128
+; chained to them (under a V86 memory manager, or with DOS's STACKS=0,0,
+; they all run on this stack); 192 bytes keep the part that stays within
+; 2,048 bytes.
+EXEC_STACK  equ 192
 
 ; Onto the small stack, whatever SS:ESP hold (DOS may return from the exec
 ; call with them changed).

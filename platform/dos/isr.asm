@@ -14,14 +14,15 @@
 ; table and the slot data below are made ISR_SLOTS times. Their bodies (the
 ; guards) only set a register in the frame, so a slot's stack holds the
 ; body's return address and what the body pushes: 4 bytes measured
-; (bench/resident_size.sh), and STUB_STACK leaves 60 more for a body that
-; saves a few registers.
+; (bench/resident_size.sh), and STUB_STACK leaves 28 more for a body that
+; saves a few registers. The slots stay in memory while the game runs, so
+; what they do not need goes to the exec call's stack (exec_call.asm).
 
 bits 16
 %include "layout.inc"  ; the offsets of struct IntFrame, ISR_SLOTS
 section .text.isr progbits alloc exec
 
-STUB_STACK equ 64
+STUB_STACK equ 32
 
 global isr_stub_table
 global isr_body_table
