@@ -1,7 +1,7 @@
 #include "platform/host/tcp_exchange.h"
+#include "platform/host/loopback_socket.h"
 #include <arpa/inet.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -12,16 +12,6 @@
 namespace sim {
 
 namespace {
-
-void non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
 
 bool readable(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -37,26 +27,11 @@ TcpExchange::~TcpExchange() {
 }
 
 bool TcpExchange::listen_on(int port, std::string& error) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = loopback(port);
-    if (fd < 0 || bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, 1) != 0) {
-        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    non_blocking(fd);
-    listener_ = fd;
-    return true;
+    listener_ = loopback_listen(port, error);
+    return listener_ >= 0;
 }
 
-int TcpExchange::listening_port() const {
-    sockaddr_in a{};
-    socklen_t length = sizeof a;
-    if (listener_ < 0 || getsockname(listener_, (sockaddr*)&a, &length) != 0) return -1;
-    return ntohs(a.sin_port);
-}
+int TcpExchange::listening_port() const { return loopback_port_of(listener_); }
 
 int TcpExchange::loopback_port(const std::string& number) {
     std::string n;
