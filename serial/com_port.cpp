@@ -256,8 +256,13 @@ void com_close(int16_t keep_line) {
     // was unmasked stays so (the cascade on IRQ 2, a mouse sharing IRQ 4);
     // masked, before the vector goes back, when that vector leads into
     // memory no program holds, so that nothing ever calls it.
-    uint8_t bit = com_vector_dangling ? irq_bit() : saved_mask_bit;
+    // On an AT's IRQ 2 that bit is the cascade, which the slave's IRQs need:
+    // there the dangling vector is shut off at the slave's IRQ 9, whose
+    // requests are what reach it.
+    bool cascade = com_open_irq == CASCADE_IRQ && slave_pic_present();
+    uint8_t bit = com_vector_dangling && !cascade ? irq_bit() : saved_mask_bit;
     put_mask_bit(bit);
+    if (com_vector_dangling && cascade) com_slave_mask_bit = SLAVE_IRQ9_BIT;
     slave_irq9(true);
     cpu_sti();
     dos_set_vector(irq_vector(), saved_vector);

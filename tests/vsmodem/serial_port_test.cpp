@@ -145,15 +145,35 @@ TEST_F(SerialTest, SetPortWhileOpenTakesEffectAtTheNextOpen) {
 
 // IRQ 2 on an AT is the slave's IRQ 9, handed on by the BIOS to vector 0Ah:
 // the session unmasks IRQ 9 at the slave, works by interrupts, and puts the
-// slave's mask back as it found it.
+// slave's mask back as it found it. A vector 0Ah left into a free block is
+// shut off at IRQ 9 after the session, never at the master's IRQ 2, the
+// cascade that the clock, the mouse and the hard disk need.
 TEST_F(SerialTest, Irq2OnAnAtIsTheSlavesIrq9UnmaskedForTheSession) {
     RecordingPeer com2;
     com2.com = 2;
     sim::uart_place(2, 0x2F8, 2);
     sim::attach_line_peer(2, &com2);
     com_set_port(2, 0x2F8, 2);
-    for (uint8_t slave_mask : {(uint8_t)0xFF, (uint8_t)0xBD}) {
-        SCOPED_TRACE(slave_mask);
+    FarAddr bios_vector = vector_of(0x0A);
+    struct Case {
+        uint8_t slave_mask;
+        bool dangling;
+    };
+    for (const Case& c : {Case{0xFF, false}, Case{0xBD, false}, Case{0xBD, true}}) {
+        uint8_t slave_mask = c.slave_mask;
+        SCOPED_TRACE(std::to_string(slave_mask) + (c.dangling ? ", vector 0Ah into a free block" : ""));
+        if (c.dangling) {
+            // The memory chain: DOS, the program's block, then everything free.
+            sim::memory[0x0F00 * 16] = 'M', sim::memory[0x0F00 * 16 + 1] = 0x08, sim::memory[0x0F00 * 16 + 3] = 0xFE,
+            sim::memory[0x0F00 * 16 + 4] = 0x01;
+            sim::memory[0x10FF * 16] = 'M', sim::memory[0x10FF * 16 + 1] = (uint8_t)sim::SEG_PROGRAM_PSP,
+            sim::memory[0x10FF * 16 + 2] = (uint8_t)(sim::SEG_PROGRAM_PSP >> 8), sim::memory[0x10FF * 16 + 3] = 0xFF;
+            sim::memory[0x11FF * 16] = 'Z', sim::memory[0x11FF * 16 + 4] = 0x8E;
+            sim::first_memory_block = 0x0F00;
+            dos_set_vector(0x0A, FarAddr{0x0100, 0x2000});
+        } else {
+            dos_set_vector(0x0A, bios_vector);
+        }
         port_out8(PIC2_DATA, slave_mask);
         com2.sent.clear();
         ASSERT_EQ(com_open(2), 1);
@@ -167,9 +187,11 @@ TEST_F(SerialTest, Irq2OnAnAtIsTheSlavesIrq9UnmaskedForTheSession) {
         EXPECT_EQ(received_text(), "OK\r\n");
         EXPECT_EQ(com_watchdog_rescues, 0) << "by interrupts";
         com_close(0);
-        EXPECT_EQ(sim::pic_slave_mask(), slave_mask);
+        EXPECT_EQ(sim::pic_slave_mask(), (uint8_t)(slave_mask | (c.dangling ? 0x02 : 0)));
         EXPECT_EQ(sim::pic_mask(), 0xB8);
     }
+    dos_set_vector(0x0A, bios_vector);
+    sim::first_memory_block = 0;
     sim::attach_line_peer(2, nullptr);
 }
 
