@@ -87,6 +87,7 @@ struct Meeting {
     bool done;
     bool sent_go;
     bool heard_echo;              // for the time-out's detail
+    bool heard_peer;              // a frame of another launcher came
     uint16_t stranger_bytes;      // received outside valid frames, for it too
     uint8_t frame[FRAME_BYTES];
     uint16_t got;                 // bytes of the frame being gathered
@@ -176,6 +177,7 @@ void take_frame(uint8_t kind, uint16_t from, uint16_t to) {
         if (from == meet.name && meet.peer == NOBODY) rename();
         return;
     }
+    meet.heard_peer = true;
     if (from != meet.peer) {
         meet.peer = from;
         meet.replied = false;
@@ -265,9 +267,13 @@ int16_t direct_connect(SessionMode) {
     send_current();
     for (; !meet.done; ++meet.passes) {
         if (ticks_since(start) >= limit) {
+            if (!session_irq_heard()) return 0;
             // A frame's worth of strangers may be the tail of a frame
-            // that was on its way as the port opened.
-            session_fail(MSG_TIMEOUT, meet.heard_echo                       ? DETAIL_ECHO
+            // that was on its way as the port opened. Another launcher's
+            // frames that came without a meeting (a wire broken one way, a
+            // go lost) get no detail.
+            session_fail(MSG_TIMEOUT, meet.heard_peer                       ? nullptr
+                                      : meet.heard_echo                     ? DETAIL_ECHO
                                       : meet.stranger_bytes > 2 * FRAME_BYTES ? DETAIL_STRANGER
                                                                              : DETAIL_SILENT);
             return 0;
@@ -285,8 +291,12 @@ int16_t direct_connect(SessionMode) {
             send_current();
             meet.last_sent = ticks_now();
         }
-        for (int16_t c; !meet.done && (c = com_getc()) >= 0;) take_byte((uint8_t)c);
+        // A frame's worth a pass at most, so that a flood of bytes cannot
+        // keep ESC and the time-out from being seen.
+        int16_t c;
+        for (uint16_t n = 0; n < FRAME_BYTES && !meet.done && (c = com_getc()) >= 0; ++n) take_byte((uint8_t)c);
     }
+    if (!session_irq_heard()) return 0;
     if (meet.sent_go) {
         // The go leaves the transmitter before the quiet time counts.
         uint32_t sent = ticks_now();

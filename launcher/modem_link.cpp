@@ -30,12 +30,10 @@ const char MSG_SILENT[] = "The modem did not answer";
 const char MSG_TIMEOUT[] = "Timed out waiting for modem to connect";
 const char MSG_LOST[] = "The connection was lost before the game started";
 const char MSG_NO_NUMBER[] = "No number to dial";
-const char MSG_IRQ[] = "No interrupt came from the serial port";
 
 const char DETAIL_NO_NUMBER[] = "Enter on Telephone Number opens the directory";
 const char DETAIL_SILENT[] = "the modem never answered";
 const char DETAIL_SILENT_FORMAT[] = "nothing came back on COM%d (port %03Xh IRQ %d)";
-const char DETAIL_IRQ_FORMAT[] = "no IRQ %d from port %03Xh";
 
 // What each kind of session sends after the initialisation (a dial: the
 // prefix, the number follows), and the status line that shows it.
@@ -308,20 +306,6 @@ int16_t await_connect(SessionMode mode) {
     return 1;
 }
 
-// 0 after the error box when the modem's answers have come only through the
-// driver's watchdog and not one interrupt of the UART has moved a byte: it
-// interrupts on another IRQ than the one set. Asked after the
-// initialisation command's pause, so that it is named before the dial, and
-// again at the connect (an answer that came too slowly for the pause), so
-// that no game is started on that IRQ.
-int16_t irq_heard() {
-    if (!com_irq_unheard()) return 1;
-    str_format(session_text, sizeof session_text, DETAIL_IRQ_FORMAT, (int)com_open_irq,
-               (unsigned)(uint16_t)com_base[active_channel - 1]);
-    session_fail(MSG_IRQ, session_text);
-    return 0;
-}
-
 void discard_received() {
     for (; !com_rx_empty(); com_getc()) modem_heard = true;
 }
@@ -353,7 +337,7 @@ int16_t send_commands(SessionMode mode) {
         session_fail(MSG_INIT);
         return 0;
     }
-    if (!pause_or_abort(AFTER_INIT_SECONDS) || !irq_heard() || !modem_answered(init)) return 0;
+    if (!pause_or_abort(AFTER_INIT_SECONDS) || !session_irq_heard() || !modem_answered(init)) return 0;
 
     const ModeCommand& sent = MODE_COMMANDS[mode];
     if (mode != MODE_DIAL) copy_text(session_command, setting_value(sent.setting), SESSION_TEXT - 2);
@@ -386,7 +370,7 @@ int16_t modem_ready(SessionMode mode) {
 }
 
 int16_t modem_connect(SessionMode mode) {
-    if (!send_commands(mode) || !await_connect(mode) || !irq_heard()) return 0;
+    if (!send_commands(mode) || !await_connect(mode) || !session_irq_heard()) return 0;
     session_status("Connection successful");
     session_park_cursor();
     switch (connection_holds(SESSION_PAUSE_SECONDS)) {

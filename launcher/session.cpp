@@ -52,9 +52,11 @@ const char GAME_PROGRAM[] = "vsiege.com";
 const char MSG_CHANNEL[] = "Failed initializing communication channel";
 const char MSG_PARAMETERS[] = "Failed initializing communication parameters";
 const char MSG_SPAWN[] = "Failed spawning Vector Siege";
+const char MSG_IRQ[] = "No interrupt came from the serial port";
 
 // Details of the error box.
 const char DETAIL_NO_PORT_FORMAT[] = "no serial port at %03Xh";
+const char DETAIL_IRQ_FORMAT[] = "no IRQ %d from port %03Xh";
 
 int16_t status_row;
 
@@ -225,6 +227,14 @@ int16_t session_aborted() {
 uint32_t session_timeout_ticks() {
     int32_t limit = (int32_t)(int16_t)parse_decimal(setting_value(SETTING_MODEM_TIMEOUT)) * TIMEOUT_TICKS_PER_SECOND;
     return limit < 0 ? 0 : (uint32_t)limit;  // a negative time-out ends at once, as 0 does
+}
+
+int16_t session_irq_heard() {
+    if (!com_irq_unheard()) return 1;
+    str_format(session_text, sizeof session_text, DETAIL_IRQ_FORMAT, (int)com_open_irq,
+               (unsigned)(uint16_t)com_base[active_channel - 1]);
+    session_fail(MSG_IRQ, session_text);
+    return 0;
 }
 
 ChannelText parse_channel(const char* text) {

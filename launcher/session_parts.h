@@ -36,6 +36,13 @@ bool session_escape();
 int16_t session_aborted();
 // The connection time-out setting in ticks (18 a second; 0 or more).
 uint32_t session_timeout_ticks();
+// 0 after the error box when the bytes from the other side have come only
+// through the driver's watchdog and not one interrupt of the UART has moved
+// a byte: it interrupts on another IRQ than the one set. Every way asks it
+// before it lets the game have the line, so that no game starts on an IRQ
+// that never came; the modem dialogue also asks it after the pause that
+// follows the initialisation command, to name it before the dial.
+int16_t session_irq_heard();
 
 // A way of reaching the other computer: a row of the session list.
 struct SessionWay {

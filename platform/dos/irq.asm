@@ -7,7 +7,8 @@
 ; direction flag are left as they were: the body must use no string
 ; instructions and none of those segment registers, and call nothing
 ; (mk/isr_check.sh checks the linked routines at every link).
-; Interrupts stay disabled throughout. When the body returns 0 in AL the stub
+; Interrupts stay disabled throughout, but for what the chained handler
+; does with them. When the body returns 0 in AL the stub
 ; ends the interrupt with the command irq_entry was given. Otherwise (the
 ; chained path) it puts every register and the interrupted stack back and
 ; calls the handler the vector held before, as the CPU enters one, so that
@@ -62,7 +63,7 @@ irq_stub:
         pop     edx
         pop     ecx
         pop     eax
-        pushf                           ; IF clear, as the CPU pushed it
+        pushf                           ; IF clear, so that its IRET keeps interrupts off
         call    far [cs:irq_chain]
         push    ax
         in      al, PIC1_DATA

@@ -77,6 +77,7 @@ TEST_F(DirectLinkTest, NoLauncherAtTheFarEndStartsNoGame) {
         bool echo;
         uint8_t lines;
         const char* message;
+        uint8_t raises_irq = 4;  // the UART's IRQ; the form says 4
     };
     const Case cases[] = {
         {"nothing on the line", "", false, 0,
@@ -87,9 +88,12 @@ TEST_F(DirectLinkTest, NoLauncherAtTheFarEndStartsNoGame) {
          "Timed out waiting for the other computer:  not a VSMODEM direct link"},
         {"a terminal echoing and typing", "hello\r\n", true, sim::LINE_CTS | sim::LINE_DSR,
          "Timed out waiting for the other computer:  echoed back: is it a modem?"},
+        {"a loop-back plug on a UART that raises IRQ 5", "", true, sim::LINE_CTS | sim::LINE_DSR,
+         "No interrupt came from the serial port:  no IRQ 4 from port 3F8h", 5},
     };
     for (const Case& c : cases) {
         restart();
+        sim::uart_place(1, 0x3F8, c.raises_irq);
         FarEnd far;
         far.text = c.text;
         far.echo = c.echo;
