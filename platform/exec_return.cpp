@@ -34,11 +34,16 @@ const char* const LOST_MESSAGES[] = {
 };
 static_assert(sizeof LOST_MESSAGES / sizeof LOST_MESSAGES[0] == EXEC_LOST_COPY + 1, "a message for each reason");
 
-// Channel 0's count now (latched, low byte first); 0 stands for 65536.
+// Channel 0's count now (latched, low byte first), with interrupts off so
+// that no timer handler's own latch splits the two reads; 0 stands for
+// 65536. The timer interrupt must be on when it is called.
 uint16_t pit0_count() {
+    cpu_cli();
     port_out8(PIT_COMMAND, PIT_SELECT_CHANNEL0 | PIT_LATCH);
     uint8_t low = port_in8(PIT_CHANNEL0);
-    return (uint16_t)(low | port_in8(PIT_CHANNEL0) << 8);
+    uint16_t count = (uint16_t)(low | port_in8(PIT_CHANNEL0) << 8);
+    cpu_sti();
+    return count;
 }
 
 uint8_t pit0_status() {
@@ -47,21 +52,24 @@ uint8_t pit0_status() {
 }
 
 // Channel 0's reload value, as the highest count seen from one BIOS tick to
-// the next (made even: mode 3 counts in twos), 0 for 65536. The timer
-// interrupt must be on; a timer that does not tick ends at PIT_SAMPLES.
+// the next (made even: mode 3 counts in twos), 0 for 65536. Both waits are
+// bounded by PIT_SAMPLES latched reads, which take the bus's time on any
+// CPU (longer than a tick), so that the sampling starts at a tick on a fast
+// machine too, and a timer that does not tick ends them. A count of 0 is
+// passed over: an emulated counter reads it at the end of each half-period,
+// whatever its reload, and a real one only when its reload is 65536, which
+// then reads from FFFEh down anyway.
 uint16_t pit0_reload() {
     uint16_t tick = bda_word(BDA_TICKS);
-    uint16_t n = 0;
-    while (bda_word(BDA_TICKS) == tick && ++n < PIT_SAMPLES) {
-    }
+    for (uint16_t n = 0; bda_word(BDA_TICKS) == tick && n < PIT_SAMPLES; ++n) pit0_count();
     tick = bda_word(BDA_TICKS);
-    uint16_t highest = 0;  // the count less one: 0 (65536) is the highest
-    for (n = 0; bda_word(BDA_TICKS) == tick && n < PIT_SAMPLES; ++n) {
-        uint16_t count = (uint16_t)(pit0_count() - 1);
+    uint16_t highest = 0;
+    for (uint16_t n = 0; bda_word(BDA_TICKS) == tick && n < PIT_SAMPLES; ++n) {
+        uint16_t count = pit0_count();
         if (count > highest) highest = count;
     }
-    if (highest >= PIT_FULL_COUNT) return 0;
-    return (uint16_t)((highest + 2) & ~1u);
+    if (highest == 0 || highest >= PIT_FULL_COUNT) return 0;
+    return (uint16_t)((highest + 1) & ~1u);
 }
 
 // Every IRQ a controller has in service ended, highest priority first.

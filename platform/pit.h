@@ -21,6 +21,7 @@ enum : uint8_t {
     PIT_STATUS_MODE = 0x0E,
     PIT_ACCESS_LOW_HIGH = 0x30,
     PIT_MODE_RATE = 0x04,        // mode 2: rate generator
+    PIT_MODE_SQUARE = 0x06,      // mode 3: square wave, the BIOS's setting of channel 0
     PIT_LATCH = 0x00,            // access bits 00: latch the count
     SYSTEM_TIMER2_GATE = 0x01,
     SYSTEM_SPEAKER_DATA = 0x02,

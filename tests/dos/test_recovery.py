@@ -285,6 +285,7 @@ LEFTOVERS = [
     ("another folder on C: and drive D: current", "cd C:\\GAME\r\ndrive 3", False, None, set()),
     ("the end inside its own timer handler, IRQ 0 in service", "timer 1", False, None, set()),
     ("the timer in one-shot mode", "oneshot 1", False, None, set()),
+    ("the timer at 1,000 ticks a second (mode 3, count 1193)", "rate 1193", False, None, set()),
     ("the slave 8259 all masked", "slave 255", False, None, set()),
     ("the speaker on", "speaker 1", False, None, set()),
     ("a VESA mode, 640 x 480 with 256 colours", "vesa 257", False, None, set()),

@@ -84,18 +84,21 @@ uint16_t font_sum() {
 void timer_state(uint8_t& status, uint16_t& reload) {
     port_out8(PIT_COMMAND, PIT_READ_BACK_STATUS0);
     status = (uint8_t)(port_in8(PIT_CHANNEL0) & PIT_STATUS_SETTINGS);
-    uint16_t tick = bda_word(BDA_TICKS), n = 0;
-    while (bda_word(BDA_TICKS) == tick && ++n < PIT_SAMPLES) {
+    // Both waits bounded by latched reads (the bus's time on any CPU); a
+    // count of 0 passed over (an emulated counter reads it at the end of
+    // each half-period, whatever its reload).
+    uint16_t tick = bda_word(BDA_TICKS), highest = 0;
+    for (int pass = 0; pass < 2; ++pass, tick = bda_word(BDA_TICKS)) {
+        for (uint16_t n = 0; bda_word(BDA_TICKS) == tick && n < PIT_SAMPLES; ++n) {
+            cpu_cli();
+            port_out8(PIT_COMMAND, PIT_SELECT_CHANNEL0 | PIT_LATCH);
+            uint8_t low = port_in8(PIT_CHANNEL0);
+            uint16_t count = (uint16_t)(low | port_in8(PIT_CHANNEL0) << 8);
+            cpu_sti();
+            if (pass == 1 && count > highest) highest = count;
+        }
     }
-    tick = bda_word(BDA_TICKS);
-    uint16_t highest = 0;
-    for (n = 0; bda_word(BDA_TICKS) == tick && n < PIT_SAMPLES; ++n) {
-        port_out8(PIT_COMMAND, PIT_SELECT_CHANNEL0 | PIT_LATCH);
-        uint8_t low = port_in8(PIT_CHANNEL0);
-        uint16_t count = (uint16_t)((low | port_in8(PIT_CHANNEL0) << 8) - 1);
-        if (count > highest) highest = count;
-    }
-    // Rounded to 256 counts: the sampling's gap is no difference.
+    // Rounded to 256 counts: the sampling's gap is no difference; 0 for 65536.
     reload = (uint16_t)((highest + 0x80) & 0xFF00);
 }
 

@@ -52,6 +52,7 @@ struct Plan {
     int16_t slave;       // -1: none
     bool speaker;
     bool oneshot;
+    uint16_t rate;       // 0: none; else PIT channel 0 in mode 3 with this count
     int16_t vesa;        // -1: none
     bool text;
     bool tsr;
@@ -168,6 +169,7 @@ bool read_plan(Plan& plan) {
             else if (!strcmp(line, "slave")) plan.slave = (int16_t)decimal(value);
             else if (!strcmp(line, "speaker")) plan.speaker = decimal(value) != 0;
             else if (!strcmp(line, "oneshot")) plan.oneshot = decimal(value) != 0;
+            else if (!strcmp(line, "rate")) plan.rate = (uint16_t)decimal(value);
             else if (!strcmp(line, "vesa")) plan.vesa = (int16_t)decimal(value);
             else if (!strcmp(line, "text")) plan.text = decimal(value) != 0;
             else if (!strcmp(line, "tsr")) plan.tsr = decimal(value) != 0;
@@ -427,6 +429,13 @@ void leave_behind(const Plan& plan) {
         port_out8(PIT_COMMAND, PIT_SELECT_CHANNEL0 | PIT_ACCESS_LOW_HIGH);  // mode 0
         port_out8(PIT_CHANNEL0, 0x00);
         port_out8(PIT_CHANNEL0, 0x10);
+        cpu_sti();
+    }
+    if (plan.rate) {
+        cpu_cli();
+        port_out8(PIT_COMMAND, PIT_SELECT_CHANNEL0 | PIT_ACCESS_LOW_HIGH | PIT_MODE_SQUARE);
+        port_out8(PIT_CHANNEL0, (uint8_t)plan.rate);
+        port_out8(PIT_CHANNEL0, (uint8_t)(plan.rate >> 8));
         cpu_sti();
     }
     if (plan.vesa >= 0) {

@@ -40,6 +40,8 @@
 //   slave N       the slave 8259's mask set to N
 //   speaker 1     the speaker on (port 61h bits 0 and 1)
 //   oneshot 1     PIT channel 0 in one-shot mode (mode 0): one tick more, then none
+//   rate N        PIT channel 0 in its usual mode 3 with count N (1193: 1,000
+//                 ticks a second), as a game that speeds the timer up leaves it
 //   vesa N        VESA mode N (INT 10h AX=4F02h; 257 is 640 x 480, 256 colours)
 //   text 1        in text mode: the DAC faded to black, the BIOS's default
 //                 palette loading switched off, a font of its own, the CRTC
