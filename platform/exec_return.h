@@ -24,7 +24,7 @@
 enum : uint16_t {
     VECTOR_COUNT = 256,
     VECTOR_TABLE_SIZE = VECTOR_COUNT * 4,  // at 0000:0000, offset then segment each
-    DIRECTORY_SIZE = 64,                   // function 47h's buffer: the path without drive and first '\'
+    DIRECTORY_SIZE = 65,                   // '\' and function 47h's 64 bytes: the path without drive and first '\', its NUL
 };
 
 // What dos_exec saves before the child runs.

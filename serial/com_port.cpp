@@ -49,7 +49,7 @@ enum : uint32_t { BIOS_ROM_START = 0xF0000, BIOS_ROM_END = 0x100000 };
 // IRQ 2 line is wired as IRQ 9.
 enum : uint16_t { BIOS_MODEL_SEG = 0xF000, BIOS_MODEL_OFF = 0xFFFE };
 constexpr uint8_t ONE_PIC_MODELS[] = {0xFF, 0xFE, 0xFD, 0xFB, 0xFA, 0xF9};
-enum : uint8_t { CASCADE_IRQ = 2, SLAVE_IRQ9_BIT = 1u << (9 - 8) };
+enum : uint8_t { SLAVE_IRQ9_BIT = 1u << (9 - 8) };
 
 uint32_t clock_last;    // the BIOS count at the last reading
 uint32_t clock_offset;  // added to it: ticks lost at each step back
@@ -77,7 +77,7 @@ bool slave_pic_present() {
 // vector 0Ah: unmasked there for the session (keep 0), put back as found
 // after it (keep 1).
 void slave_irq9(bool put_back) {
-    if (com_open_irq != CASCADE_IRQ || !slave_pic_present()) return;
+    if (com_open_irq != PIC_CASCADE_IRQ || !slave_pic_present()) return;
     uint8_t mask = port_in8(PIC2_DATA);
     if (!put_back) {
         com_slave_mask_bit = (uint8_t)(mask & SLAVE_IRQ9_BIT);
@@ -259,7 +259,7 @@ void com_close(int16_t keep_line) {
     // On an AT's IRQ 2 that bit is the cascade, which the slave's IRQs need:
     // there the dangling vector is shut off at the slave's IRQ 9, whose
     // requests are what reach it.
-    bool cascade = com_open_irq == CASCADE_IRQ && slave_pic_present();
+    bool cascade = com_open_irq == PIC_CASCADE_IRQ && slave_pic_present();
     uint8_t bit = com_vector_dangling && !cascade ? irq_bit() : saved_mask_bit;
     put_mask_bit(bit);
     if (com_vector_dangling && cascade) com_slave_mask_bit = SLAVE_IRQ9_BIT;

@@ -212,7 +212,7 @@ dos_exec_call:
         ; filled it again.
         call    image_sum
         cmp     ax, [cs:sum_out]
-        jne     .lost_with
+        jne     end_lost                ; not freed: the handle may be another program's by now
         ; Into the image, wherever it came back: our stack is in it, and the
         ; DS and ES that go back to the caller are its segment.
         cli
