@@ -16,7 +16,6 @@
 namespace {
 
 enum : int16_t {
-    WAIT_TICKS_PER_SECOND = 19,
     AFTER_INIT_SECONDS = 2,
     AFTER_COMMAND_SECONDS = 1,
     STATUS_COLUMN = 2,
@@ -93,10 +92,11 @@ bool modem_heard;  // a byte came from the modem since the initialisation comman
 // line (null: none, the row is blanked). A screen too short to have that
 // row free above the notice rows shows nothing there.
 void modem_line_row(const char* text) {
-    if (session_status_row() > scr_height() - 3) return;
-    scr_clear_eol(STATUS_COLUMN, session_status_row());
-    if (text) scr_puts(STATUS_COLUMN, session_status_row(), text);
-    scr_gotoxy(STATUS_COLUMN, session_status_row());
+    int16_t row = session_status_row();
+    if (row > scr_height() - 3) return;
+    scr_clear_eol(STATUS_COLUMN, row);
+    if (text) scr_puts(STATUS_COLUMN, row, text);
+    scr_gotoxy(STATUS_COLUMN, row);
 }
 
 // ESC: the session ends at once, with the modem's row cleared, a status
@@ -111,7 +111,7 @@ int16_t aborted_by_user() {
 // meanwhile stays in the ring.
 int16_t pause_or_abort(int16_t seconds) {
     uint32_t start = ticks_now();
-    uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
+    uint32_t limit = (uint32_t)seconds * SESSION_SECOND_TICKS;
     while (ticks_since(start) < limit)
         if (session_escape()) return aborted_by_user();
     return 1;
@@ -244,7 +244,7 @@ enum PauseEnd : int16_t { CALL_HOLDS, CALL_LOST, CALL_ABORTED };
 PauseEnd connection_holds(int16_t seconds) {
     bool carrier_seen = com_carrier() != 0;  // as the connect response came
     uint32_t start = ticks_now();
-    uint32_t limit = (uint32_t)seconds * WAIT_TICKS_PER_SECOND;
+    uint32_t limit = (uint32_t)seconds * SESSION_SECOND_TICKS;
     uint16_t matched = 0;
     while (ticks_since(start) < limit) {
         if (session_escape()) return CALL_ABORTED;
@@ -316,9 +316,8 @@ void discard_received() {
 // any other command goes out.
 int16_t modem_answered(const char* init) {
     if (modem_heard || !com_rx_empty() || results_silenced(init)) return 1;
-    int16_t index = (int16_t)(active_channel - 1);
     str_format(session_text, sizeof session_text, DETAIL_SILENT_FORMAT, (int)active_channel,
-               (unsigned)(uint16_t)com_base[index], (int)com_irq[index]);
+               (unsigned)com_port_base(), (int)com_open_irq);
     session_park_cursor();
     session_fail(MSG_SILENT, session_text);
     return 0;

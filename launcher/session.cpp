@@ -27,7 +27,6 @@ namespace {
 enum : int16_t {
     FIRST_STATUS_ROW = 5,
     STATUS_COLUMN = 2,
-    WAIT_TICKS_PER_SECOND = 19,
     TIMEOUT_TICKS_PER_SECOND = 18,  // the connection time-out's second
     DATA_BITS = 8,
     STOP_BITS = 1,
@@ -231,8 +230,7 @@ uint32_t session_timeout_ticks() {
 
 int16_t session_irq_heard() {
     if (!com_irq_unheard()) return 1;
-    str_format(session_text, sizeof session_text, DETAIL_IRQ_FORMAT, (int)com_open_irq,
-               (unsigned)(uint16_t)com_base[active_channel - 1]);
+    str_format(session_text, sizeof session_text, DETAIL_IRQ_FORMAT, (int)com_open_irq, (unsigned)com_port_base());
     session_fail(MSG_IRQ, session_text);
     return 0;
 }
@@ -284,7 +282,7 @@ void build_game_tail(char* tail, uint16_t size, int16_t base, int16_t irq, const
 void wait_seconds(int16_t n) {
     if (n <= 0) return;
     uint32_t start = ticks_now();
-    uint32_t limit = (uint32_t)n * WAIT_TICKS_PER_SECOND;
+    uint32_t limit = (uint32_t)n * SESSION_SECOND_TICKS;
     while (ticks_since(start) < limit) {
     }
 }

@@ -12,6 +12,7 @@
 #include "launcher/session.h"
 
 enum : int16_t {
+    SESSION_SECOND_TICKS = 19,    // a second of the session's pauses (wait_seconds)
     SESSION_TEXT = 128,           // the command being sent, the status line being formatted
     SESSION_PAUSE_SECONDS = 2,    // after an abort, the connect message, the spawn message, the return
 };

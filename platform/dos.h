@@ -99,17 +99,32 @@ int16_t dos_find_program(const char* name, char* path, uint16_t size);
 FarAddr dos_get_vector(uint8_t vector);
 void dos_set_vector(uint8_t vector, FarAddr handler);
 
-// Who holds the memory at `address`, by the DOS memory chain (function 52h
-// gives its first block): a free block, a block of this program's own (its
-// image or environment), or anything else (another program's block, DOS's
-// own below the chain, an adapter or ROM above it). Unknown where DOS does
-// not give the chain or the walk finds it broken.
+// A DOS memory block's header, the paragraph below the block.
+enum : uint8_t {
+    MCB_MIDDLE = 'M',  // its signature: more blocks follow
+    MCB_LAST = 'Z',    // the last block
+};
+enum : uint16_t {
+    MCB_OWNER = 1,  // the owner's PSP; 0: free
+    MCB_SIZE = 3,   // paragraphs after the header
+    MCB_FREE = 0,
+};
+
+// Who holds the memory at `address`, by the DOS memory chain from
+// `first_block`: a free block, a block that the program whose PSP is `psp`
+// owns (its image or environment), another program's block, or none of the
+// chain's (DOS's own below it, an adapter or ROM above it). Unknown where
+// the walk finds the chain broken.
 enum DosHolder : uint8_t {
     DOS_HELD_BY_OTHER,
     DOS_HELD_FREE,
     DOS_HELD_BY_US,
+    DOS_HELD_OUTSIDE,
     DOS_HELD_UNKNOWN,
 };
+DosHolder dos_memory_holder_in(uint16_t first_block, uint16_t psp, FarAddr address);
+// The same for this program, from the chain DOS gives now (function 52h);
+// unknown where DOS gives none.
 DosHolder dos_memory_holder(FarAddr address);
 
 // Console: standard input status (function 0Bh; DOS also checks Ctrl-C

@@ -248,33 +248,33 @@ void dos_write_stdout(const char* bytes, uint16_t length) {
     if (length > 0) dos_write(DOS_STDOUT, bytes, length);
 }
 
-DosHolder dos_memory_holder(FarAddr address) {
-    enum : uint8_t { MCB_MIDDLE = 'M', MCB_LAST = 'Z' };
-    enum : uint16_t { MCB_OWNER = 1, MCB_SIZE = 3, OWNER_FREE = 0, CHAIN_STEPS = 0x4000 };
-    uint16_t block = exec_first_memory_block();
-    if (!block) return DOS_HELD_UNKNOWN;
-    Regs r{};
-    r.ah = DOS_FN_GET_PSP;
-    cpu_int(INT_DOS, r);
-    uint16_t psp = r.bx;
+DosHolder dos_memory_holder_in(uint16_t first_block, uint16_t psp, FarAddr address) {
     uint32_t at = ((uint32_t)address.seg << 4) + address.off;
-    if (at < (uint32_t)block << 4) return DOS_HELD_BY_OTHER;  // DOS itself
-    // Each step goes up by at least a paragraph; one that does not, or a
-    // header without its signature, is a broken chain.
-    for (uint16_t step = 0; step < CHAIN_STEPS; ++step) {
+    if (at < (uint32_t)first_block << 4) return DOS_HELD_OUTSIDE;  // DOS itself
+    // Each step goes up by at least a paragraph, so the walk ends; one that
+    // does not, or a header without its signature, is a broken chain.
+    for (uint16_t block = first_block;;) {
         uint8_t kind = far_peek8(block, 0);
         if (kind != MCB_MIDDLE && kind != MCB_LAST) return DOS_HELD_UNKNOWN;
         uint16_t size = far_peek16(block, MCB_SIZE);
         uint32_t end = ((uint32_t)block + 1 + size) << 4;
         if (at < end) {
             uint16_t owner = far_peek16(block, MCB_OWNER);
-            if (owner == OWNER_FREE) return DOS_HELD_FREE;
+            if (owner == MCB_FREE) return DOS_HELD_FREE;
             return owner == psp ? DOS_HELD_BY_US : DOS_HELD_BY_OTHER;
         }
-        if (kind == MCB_LAST) return DOS_HELD_BY_OTHER;  // above the chain
+        if (kind == MCB_LAST) return DOS_HELD_OUTSIDE;  // above the chain
         uint16_t next = (uint16_t)(block + size + 1);
         if (next <= block) return DOS_HELD_UNKNOWN;
         block = next;
     }
-    return DOS_HELD_UNKNOWN;
+}
+
+DosHolder dos_memory_holder(FarAddr address) {
+    uint16_t block = exec_first_memory_block();
+    if (!block) return DOS_HELD_UNKNOWN;
+    Regs r{};
+    r.ah = DOS_FN_GET_PSP;
+    cpu_int(INT_DOS, r);
+    return dos_memory_holder_in(block, r.bx, address);
 }

@@ -8,15 +8,10 @@
 namespace {
 
 enum : uint8_t {
-    MCB_MIDDLE = 'M',   // a memory block header's signature: more blocks follow
-    MCB_LAST = 'Z',     // the last block
     TYPE_RESIDENT = 3,  // termination type of a child that stayed resident
 };
 
 enum : uint16_t {
-    MCB_OWNER = 1,    // the owner's PSP; 0: free
-    MCB_SIZE = 3,     // paragraphs after the header
-    MCB_FREE = 0,
     // Channel 0's count sampled over one BIOS tick at most this often: a
     // bound for a timer that does not tick.
     PIT_SAMPLES = 0xC000,
@@ -147,23 +142,8 @@ void exec_machine_save(ExecMachine& saved, uint16_t psp) {
 }
 
 bool exec_target_held(const ExecMachine& saved, FarAddr target) {
-    uint32_t at = (uint32_t)target.seg * 16 + target.off;
-    if (!saved.first_block) return false;
-    // As exec_memory_check walks it: a broken chain shows nothing held.
-    for (uint16_t block = saved.first_block;;) {
-        uint8_t kind = far_peek8(block, 0);
-        if (kind != MCB_MIDDLE && kind != MCB_LAST) return false;
-        uint16_t size = far_peek16(block, MCB_SIZE);
-        uint32_t start = ((uint32_t)block + 1) * 16, end = start + (uint32_t)size * 16;
-        if (at >= start && at < end) {
-            uint16_t owner = far_peek16(block, MCB_OWNER);
-            return owner != MCB_FREE && owner != saved.psp;
-        }
-        if (kind == MCB_LAST) return false;
-        uint16_t next = (uint16_t)(block + size + 1);
-        if (next <= block) return false;
-        block = next;
-    }
+    // A broken chain, or no chain, shows nothing held.
+    return saved.first_block && dos_memory_holder_in(saved.first_block, saved.psp, target) == DOS_HELD_BY_OTHER;
 }
 
 uint16_t exec_machine_put_back(const ExecMachine& saved, uint16_t status) {

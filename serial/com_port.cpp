@@ -55,11 +55,8 @@ uint32_t clock_last;    // the BIOS count at the last reading
 uint32_t clock_offset;  // added to it: ticks lost at each step back
 
 // While open, the channel's base and IRQ as com_open found them, whatever
-// com_set_port has put into the table since; while closed, the table's.
-uint16_t port(uint16_t offset) {
-    uint16_t base = com_isr_base ? com_isr_base : (uint16_t)com_base[active_channel - 1];
-    return (uint16_t)(base + offset);
-}
+// com_set_port has put into the table since.
+uint16_t port(uint16_t offset) { return (uint16_t)(com_port_base() + offset); }
 uint8_t irq_vector() { return (uint8_t)(PIC_IRQ_BASE_VECTOR + com_open_irq); }
 uint8_t irq_bit() { return (uint8_t)(1u << com_open_irq); }
 
@@ -290,7 +287,7 @@ void com_break() {
     }
 }
 
-int16_t com_carrier() { return (port_in8(port(UART_MSR)) & UART_MSR_DCD) ? 1 : 0; }
+int16_t com_carrier() { return (com_modem_status() & UART_MSR_DCD) ? 1 : 0; }
 
 int16_t com_irq_unheard() { return com_hooked && com_watchdog_heard && !com_isr_moved ? 1 : 0; }
 

@@ -153,8 +153,7 @@ int16_t com_putc(int16_t byte) {
         // Tested again after every wait: the ring may have drained completely
         // meanwhile, and a byte queued behind an idle transmitter would stay.
         if (tx_idle) {
-            uint16_t base = com_isr_base ? com_isr_base : (uint16_t)com_base[active_channel - 1];
-            port_out8((uint16_t)(base + UART_THR), (uint8_t)byte);
+            port_out8((uint16_t)(com_port_base() + UART_THR), (uint8_t)byte);
             tx_idle = 0;
             cpu_sti();
             return 1;

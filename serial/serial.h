@@ -107,6 +107,10 @@ extern uint8_t com_watchdog_heard;
 // on the path of every received byte; 0 while no channel is open (the
 // routine then only ends the interrupt).
 extern uint16_t com_isr_base;
+// The I/O base the driver works on: while open, the one com_open hooked
+// (com_set_port may have changed the table since); while closed, the
+// active channel's in the table.
+inline uint16_t com_port_base() { return com_isr_base ? com_isr_base : (uint16_t)com_base[active_channel - 1]; }
 
 // ---- Rings and flow control ------------------------------------------------------
 

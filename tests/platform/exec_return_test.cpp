@@ -7,6 +7,7 @@
 #include "platform/host/sim.h"
 #include "platform/host/pit.h"
 #include "platform/pic.h"
+#include "tests/support/sim_test.h"
 
 namespace {
 
@@ -121,13 +122,7 @@ TEST(ExecReturn, TheMaskSpeakerDriveAndDirectoryGoBack) {
     // The child: every IRQ on, the speaker sounding, another drive and folder.
     port_out8(PIC1_DATA, 0x00);
     port_out8(PORT_SYSTEM_CONTROL, SYSTEM_SPEAKER_BITS);
-    Regs r{};
-    r.ah = DOS_FN_SELECT_DRIVE;
-    r.dl = 3;
-    cpu_int(INT_DOS, r);
-    r = Regs{};
-    r.ah = DOS_FN_CHANGE_DIRECTORY;
-    cpu_int_ptr(INT_DOS, r, NearBuffer{"\\GAME\\DATA", 11, BUFFER_IN});
+    dos_change_drive_and_folder(3, "\\GAME\\DATA");
     ASSERT_EQ("GAME\\DATA", sim::current_directory);
     exec_machine_put_back(saved, 0);
     EXPECT_EQ(0xB8, port_in8(PIC1_DATA));

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,21 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "platform/cpu.h"
+#include "platform/dos_services.h"
 #include "platform/host/sim.h"
+
+// What a child program does that changes the current drive (0: A) and
+// folder: DOS functions 0Eh and 3Bh.
+inline void dos_change_drive_and_folder(uint8_t drive, const char* path) {
+    Regs r{};
+    r.ah = DOS_FN_SELECT_DRIVE;
+    r.dl = drive;
+    cpu_int(INT_DOS, r);
+    r = Regs{};
+    r.ah = DOS_FN_CHANGE_DIRECTORY;
+    cpu_int_ptr(INT_DOS, r, NearBuffer{path, (uint16_t)(strlen(path) + 1), BUFFER_IN});
+}
 
 struct ScreenShot {
     int columns = 0, rows = 0;

@@ -729,13 +729,7 @@ TEST_F(SessionTest, WhateverTheGameLeavesTheLauncherHangsUpAndDosGetsItsMachineB
              dos_set_vector(0xFF, stray);
          }, 0, false},
         {"another drive and folder, the speaker on", [] {
-             Regs r{};
-             r.ah = DOS_FN_SELECT_DRIVE;
-             r.dl = 3;
-             cpu_int(INT_DOS, r);
-             r = Regs{};
-             r.ah = DOS_FN_CHANGE_DIRECTORY;
-             cpu_int_ptr(INT_DOS, r, NearBuffer{"\\GAME", 6, BUFFER_IN});
+             dos_change_drive_and_folder(3, "\\GAME");
              port_out8(PORT_SYSTEM_CONTROL, (uint8_t)(port_in8(PORT_SYSTEM_CONTROL) ^ SYSTEM_SPEAKER_BITS));
          }, 0, false},
     };

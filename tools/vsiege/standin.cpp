@@ -24,7 +24,6 @@ enum : uint32_t {
 };
 
 enum : uint8_t { KEY_ESC_CHAR = 27, BAD_SIGNATURE = '?' };
-enum : uint16_t { MCB_SIZE = 3 };  // a memory block header: paragraphs after it
 
 constexpr uint16_t TEXT = 128;
 
